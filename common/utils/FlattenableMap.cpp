@@ -1,0 +1,2 @@
+// TypedValue and FlattenableMap.
+#include <FlattenableMap.h>

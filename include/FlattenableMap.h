@@ -1,0 +1,86 @@
+// FlattenableMap: a reference-counted map from text keys to typed values, and
+// its map text.
+//
+// The map text is each entry as key '=' value text, in ascending unsigned
+// byte order of the keys, separated by ';':
+//   a=x@1987277938;b=2@1986621044;m=[k=1@1986621044]@1634689642
+// Nothing is escaped. Keys given to set() must not contain '=', ';' or '@';
+// string values must not contain '=' or ';'. Refusals and parse errors are
+// reported only in the log (tag "FlattenableMap").
+//
+// Thread safety: get(), contains() and flatten() may run on several threads
+// at once while no thread changes the map; set() and unflatten() need the map
+// to themselves.
+#pragma once
+
+#include <cstddef>
+
+#include <TypedValue.h>
+#include <media/stagefright/foundation/AString.h>
+#include <utils/KeyedVector.h>
+#include <utils/List.h>
+#include <utils/RefBase.h>
+#include <utils/String8.h>
+
+namespace android {
+
+class FlattenableMap : public RefBase {
+public:
+    // The longest key, and the longest value that a ';' ends, that
+    // unflatten() reads, in bytes.
+    static constexpr size_t kMaxEntryLength = 100000;
+    // How deep unflatten() nests maps inside map arrays. A map at this depth
+    // is left empty and one error line is logged.
+    static constexpr int kMaxNestingDepth = 64;
+
+    FlattenableMap();
+    ~FlattenableMap() override;
+
+    // Stores `value` under `key`, replacing an entry with the same key.
+    // Refused with a warning (nothing stored) when the key contains '=', ';'
+    // or '@', when a TYPE_STRING value's string contains '=' or ';', or when
+    // `value` is null or a TYPE_STRING value without its string. `value` may
+    // be a reference obtained from get() on this map.
+    void set(const char* key, const sp<TypedValue>& value);
+
+    // Typed set operations: each builds a new value and stores it as above.
+    // A list form with an empty list stores nothing and logs nothing.
+    void set(const char* key, const char* value);    // mSize 4
+    void set(const char* key, const String8& value); // mSize = length
+    void set(const char* key, bool value);
+    void set(const char* key, int value);
+    void set(const char* key, long long value);
+    void set(const char* key, float value);
+    void set(const char* key, List<int>& values);
+    void set(const char* key, List<long long>& values);
+    void set(const char* key, List<unsigned long long>& values);
+    void set(const char* key, List<String8>& values);
+    void set(const char* key, List<AString>& values);
+    void set(const char* key, List<sp<FlattenableMap>>& values);
+
+    // The value stored under `key`, or a null pointer. The reference is valid
+    // until the map is next changed; copy it to keep the value.
+    const sp<TypedValue>& get(const char* key) const;
+    bool contains(const char* key) const;
+
+    // The map text; the empty text for an empty map.
+    virtual String8 flatten();
+    // Replaces the whole content by the entries read from `text` (up to its
+    // first zero byte). Of a key that occurs several times the last wins.
+    virtual void unflatten(const String8& text);
+
+    // The number of entries, and the key and value at `index` in key order.
+    size_t size() const { return mMap.size(); }
+    const String8& keyAt(size_t index) const { return mMap.keyAt(index); }
+    const sp<TypedValue>& valueAt(size_t index) const { return mMap.valueAt(index); }
+
+protected:
+    KeyedVector<String8, sp<TypedValue>> mMap;
+    const sp<TypedValue> mNullValue;
+
+private:
+    FlattenableMap(const FlattenableMap&) = delete;
+    FlattenableMap& operator=(const FlattenableMap&) = delete;
+};
+
+}  // namespace android

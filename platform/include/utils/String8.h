@@ -1,0 +1,115 @@
+// String8: an 8-bit byte string with value semantics.
+//
+// The content is a run of bytes (zero bytes allowed) followed by one
+// terminating zero byte, so c_str() is always a readable C text. Texts of up
+// to kInlineCapacity bytes live inside the object; longer ones on the heap.
+// A copy never shares storage with its source: writing into the bytes behind
+// one string's c_str() never changes another string.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstring>
+#include <sys/types.h>
+
+#include <utils/Errors.h>
+
+namespace android {
+
+class String16;
+
+class String8 {
+public:
+    // Longest text kept inside the object without a heap allocation.
+    static constexpr size_t kInlineCapacity = 15;
+
+    String8() noexcept { initEmpty(); }
+    // Copies the terminated text `text`; a null pointer gives the empty string.
+    String8(const char* text);  // NOLINT: implicit, as on the platform
+    // Copies exactly `length` bytes from `text`, zero bytes included.
+    String8(const char* text, size_t length);
+    // Converts UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+    explicit String8(const String16& text);
+    String8(const String8& other);
+    String8(String8&& other) noexcept;
+    ~String8();
+
+    String8& operator=(const String8& other);
+    String8& operator=(String8&& other) noexcept;
+    String8& operator=(const char* text);
+
+    // The bytes, followed by a terminating zero byte; never null.
+    const char* c_str() const noexcept { return mData; }
+    // Older name of c_str().
+    const char* string() const noexcept { return mData; }
+    // Number of bytes, the terminator not counted.
+    size_t length() const noexcept { return mLength; }
+    size_t size() const noexcept { return mLength; }
+    size_t bytes() const noexcept { return mLength; }
+    bool isEmpty() const noexcept { return mLength == 0; }
+
+    // Index of the first occurrence of the terminated text `other` at or
+    // after `start`, or -1 when there is none (also when start > length()).
+    // The empty text is found at `start`.
+    ssize_t find(const char* other, size_t start = 0) const;
+
+    // Replace the content. Sources may lie inside this string's own bytes.
+    status_t setTo(const String8& other);
+    status_t setTo(const char* text);
+    status_t setTo(const char* text, size_t length);
+
+    // Add to the end. Sources may lie inside this string's own bytes.
+    status_t append(const String8& other);
+    status_t append(const char* text);
+    status_t append(const char* text, size_t length);
+
+    // printf-formatted text. A failed format leaves the string unchanged and
+    // returns an error.
+    static String8 format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    static String8 formatV(const char* fmt, va_list args);
+    status_t appendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    status_t appendFormatV(const char* fmt, va_list args);
+
+    // Makes the string empty; keeps heap storage for reuse.
+    void clear() noexcept;
+    // Ensures room for `capacity` bytes without reallocation.
+    void reserve(size_t capacity);
+
+    // Compares the bytes as unsigned values; a string that is the beginning
+    // of another comes first (the order of strcmp for texts without zero
+    // bytes). Returns <0, 0 or >0.
+    int compare(const String8& other) const noexcept;
+
+    bool operator==(const String8& o) const noexcept {
+        return mLength == o.mLength && std::memcmp(mData, o.mData, mLength) == 0;
+    }
+    bool operator!=(const String8& o) const noexcept { return !(*this == o); }
+    bool operator<(const String8& o) const noexcept { return compare(o) < 0; }
+    bool operator<=(const String8& o) const noexcept { return compare(o) <= 0; }
+    bool operator>(const String8& o) const noexcept { return compare(o) > 0; }
+    bool operator>=(const String8& o) const noexcept { return compare(o) >= 0; }
+    bool operator==(const char* o) const noexcept { return std::strcmp(mData, o) == 0; }
+    bool operator!=(const char* o) const noexcept { return !(*this == o); }
+
+private:
+    bool isInline() const noexcept { return mData == mStore.inlineBytes; }
+    void initEmpty() noexcept {
+        mData = mStore.inlineBytes;
+        mLength = 0;
+        mStore.inlineBytes[0] = '\0';
+    }
+    void initFrom(const char* text, size_t length);
+    size_t capacity() const noexcept { return isInline() ? kInlineCapacity : mStore.heapCapacity; }
+    // Grows the storage to hold at least `needed` bytes, keeping the content.
+    void grow(size_t needed);
+    void moveFrom(String8& other) noexcept;
+
+    char* mData;
+    size_t mLength;
+    union Store {
+        size_t heapCapacity;  // when mData is on the heap: usable bytes
+        char inlineBytes[kInlineCapacity + 1];
+    } mStore;
+};
+
+}  // namespace android

@@ -1,0 +1,120 @@
+#include <binder/Parcel.h>
+
+#include <cstring>
+#include <limits>
+
+namespace android {
+namespace {
+
+constexpr size_t pad4(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
+
+}  // namespace
+
+status_t Parcel::setData(const uint8_t* buffer, size_t size) {
+    mData.assign(buffer, buffer + size);
+    mPosition = 0;
+    return OK;
+}
+
+void Parcel::freeData() {
+    mData.clear();
+    mData.shrink_to_fit();
+    mPosition = 0;
+}
+
+uint8_t* Parcel::writeSpace(size_t len) {
+    if (mPosition > mData.size() || len > mData.size() - mPosition) {
+        mData.resize(mPosition + len, 0);
+    }
+    uint8_t* const p = mData.data() + mPosition;
+    mPosition += len;
+    return p;
+}
+
+const uint8_t* Parcel::readSpace(size_t len) const {
+    if (mPosition > mData.size() || len > mData.size() - mPosition) {
+        mPosition = mData.size();
+        return nullptr;
+    }
+    const uint8_t* const p = mData.data() + mPosition;
+    mPosition += len;
+    return p;
+}
+
+status_t Parcel::writeInt32(int32_t value) {
+    std::memcpy(writeSpace(sizeof value), &value, sizeof value);
+    return OK;
+}
+
+status_t Parcel::writeInt64(int64_t value) {
+    std::memcpy(writeSpace(sizeof value), &value, sizeof value);
+    return OK;
+}
+
+status_t Parcel::writeString16(const String16& text) {
+    return writeString16(text.c_str(), text.size());
+}
+
+status_t Parcel::writeString16(const char16_t* text, size_t len) {
+    if (text == nullptr) return writeInt32(-1);
+    if (len >= static_cast<size_t>(std::numeric_limits<int32_t>::max()) / sizeof(char16_t)) {
+        return BAD_VALUE;
+    }
+    writeInt32(static_cast<int32_t>(len));
+    const size_t bytes = (len + 1) * sizeof(char16_t);
+    uint8_t* const p = writeSpace(pad4(bytes));
+    std::memcpy(p, text, len * sizeof(char16_t));
+    std::memset(p + len * sizeof(char16_t), 0, pad4(bytes) - len * sizeof(char16_t));
+    return OK;
+}
+
+int32_t Parcel::readInt32() const {
+    int32_t value = 0;
+    readInt32(&value);
+    return value;
+}
+
+int64_t Parcel::readInt64() const {
+    int64_t value = 0;
+    readInt64(&value);
+    return value;
+}
+
+status_t Parcel::readInt32(int32_t* out) const {
+    const uint8_t* p = readSpace(sizeof *out);
+    if (p == nullptr) {
+        *out = 0;
+        return NOT_ENOUGH_DATA;
+    }
+    std::memcpy(out, p, sizeof *out);
+    return OK;
+}
+
+status_t Parcel::readInt64(int64_t* out) const {
+    const uint8_t* p = readSpace(sizeof *out);
+    if (p == nullptr) {
+        *out = 0;
+        return NOT_ENOUGH_DATA;
+    }
+    std::memcpy(out, p, sizeof *out);
+    return OK;
+}
+
+String16 Parcel::readString16() const {
+    int32_t count = 0;
+    if (readInt32(&count) != OK || count < 0) return String16();
+    // The count is checked against the data left before anything is
+    // allocated, so a hostile count costs nothing.
+    const size_t units = static_cast<size_t>(count);
+    if (units >= dataAvail() / sizeof(char16_t)) {
+        mPosition = mData.size();
+        return String16();
+    }
+    const uint8_t* p = readSpace(pad4((units + 1) * sizeof(char16_t)));
+    if (p == nullptr) return String16();
+    std::vector<char16_t> copy(units);
+    if (units > 0) std::memcpy(copy.data(), p, units * sizeof(char16_t));
+    return String16(copy.data(), units);
+}
+
+}  // namespace android

@@ -1,0 +1,213 @@
+#include <utils/String8.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <utils/String16.h>
+
+namespace android {
+
+void String8::initFrom(const char* text, size_t length) {
+    if (length <= kInlineCapacity) {
+        mData = mStore.inlineBytes;
+    } else {
+        mData = static_cast<char*>(std::malloc(length + 1));
+        if (mData == nullptr) throw std::bad_alloc();
+        mStore.heapCapacity = length;
+    }
+    if (length != 0) std::memcpy(mData, text, length);
+    mData[length] = '\0';
+    mLength = length;
+}
+
+String8::String8(const char* text) {
+    if (text == nullptr) {
+        initEmpty();
+    } else {
+        initFrom(text, std::strlen(text));
+    }
+}
+
+String8::String8(const char* text, size_t length) { initFrom(text, length); }
+
+String8::String8(const String8& other) { initFrom(other.mData, other.mLength); }
+
+String8::String8(String8&& other) noexcept { moveFrom(other); }
+
+String8::~String8() {
+    if (!isInline()) std::free(mData);
+}
+
+void String8::moveFrom(String8& other) noexcept {
+    if (other.isInline()) {
+        mData = mStore.inlineBytes;
+        std::memcpy(mStore.inlineBytes, other.mStore.inlineBytes, other.mLength + 1);
+        mLength = other.mLength;
+    } else {
+        mData = other.mData;
+        mLength = other.mLength;
+        mStore.heapCapacity = other.mStore.heapCapacity;
+    }
+    other.initEmpty();
+}
+
+String8& String8::operator=(const String8& other) {
+    if (this != &other) setTo(other.mData, other.mLength);
+    return *this;
+}
+
+String8& String8::operator=(String8&& other) noexcept {
+    if (this != &other) {
+        if (!isInline()) std::free(mData);
+        moveFrom(other);
+    }
+    return *this;
+}
+
+String8& String8::operator=(const char* text) {
+    setTo(text);
+    return *this;
+}
+
+void String8::grow(size_t needed) {
+    size_t cap = capacity();
+    if (needed <= cap) return;
+    size_t newCap = cap * 2;
+    if (newCap < needed) newCap = needed;
+    char* bytes;
+    if (isInline()) {
+        bytes = static_cast<char*>(std::malloc(newCap + 1));
+        if (bytes == nullptr) throw std::bad_alloc();
+        std::memcpy(bytes, mStore.inlineBytes, mLength + 1);
+    } else {
+        bytes = static_cast<char*>(std::realloc(mData, newCap + 1));
+        if (bytes == nullptr) throw std::bad_alloc();
+    }
+    mData = bytes;
+    mStore.heapCapacity = newCap;
+}
+
+void String8::reserve(size_t capacity) { grow(capacity); }
+
+void String8::clear() noexcept {
+    mLength = 0;
+    mData[0] = '\0';
+}
+
+ssize_t String8::find(const char* other, size_t start) const {
+    if (start > mLength) return -1;
+    const size_t needleLength = std::strlen(other);
+    if (needleLength == 0) return static_cast<ssize_t>(start);
+    if (needleLength > mLength - start) return -1;
+    const char* const first = mData + start;
+    const char* const last = mData + mLength - needleLength;  // last possible start
+    const char* p = first;
+    while (p <= last) {
+        p = static_cast<const char*>(std::memchr(p, other[0], static_cast<size_t>(last - p) + 1));
+        if (p == nullptr) return -1;
+        if (std::memcmp(p, other, needleLength) == 0) return p - mData;
+        ++p;
+    }
+    return -1;
+}
+
+status_t String8::setTo(const String8& other) {
+    if (this == &other) return OK;
+    return setTo(other.mData, other.mLength);
+}
+
+status_t String8::setTo(const char* text) {
+    if (text == nullptr) {
+        clear();
+        return OK;
+    }
+    return setTo(text, std::strlen(text));
+}
+
+status_t String8::setTo(const char* text, size_t length) {
+    if (length <= capacity()) {
+        // memmove: the source may lie inside our own bytes.
+        if (length != 0) std::memmove(mData, text, length);
+        mData[length] = '\0';
+        mLength = length;
+        return OK;
+    }
+    String8 copy(text, length);  // the source may be our own bytes
+    *this = std::move(copy);
+    return OK;
+}
+
+status_t String8::append(const String8& other) { return append(other.mData, other.mLength); }
+
+status_t String8::append(const char* text) {
+    if (text == nullptr) return OK;
+    return append(text, std::strlen(text));
+}
+
+status_t String8::append(const char* text, size_t length) {
+    if (length == 0) return OK;
+    const size_t needed = mLength + length;
+    if (needed > capacity()) {
+        // Keep the source alive across reallocation when it is our own bytes.
+        if (text >= mData && text <= mData + mLength) {
+            const size_t offset = static_cast<size_t>(text - mData);
+            grow(needed);
+            text = mData + offset;
+        } else {
+            grow(needed);
+        }
+    }
+    std::memmove(mData + mLength, text, length);
+    mLength = needed;
+    mData[mLength] = '\0';
+    return OK;
+}
+
+String8 String8::format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    String8 result = formatV(fmt, args);
+    va_end(args);
+    return result;
+}
+
+String8 String8::formatV(const char* fmt, va_list args) {
+    String8 result;
+    result.appendFormatV(fmt, args);
+    return result;
+}
+
+status_t String8::appendFormat(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    status_t status = appendFormatV(fmt, args);
+    va_end(args);
+    return status;
+}
+
+status_t String8::appendFormatV(const char* fmt, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    char probe[1];
+    const int n = std::vsnprintf(probe, sizeof probe, fmt, measure);
+    va_end(measure);
+    if (n < 0) return UNKNOWN_ERROR;
+    if (n == 0) return OK;
+    const size_t added = static_cast<size_t>(n);
+    grow(mLength + added);
+    std::vsnprintf(mData + mLength, added + 1, fmt, args);
+    mLength += added;
+    mData[mLength] = '\0';
+    return OK;
+}
+
+int String8::compare(const String8& other) const noexcept {
+    const size_t common = mLength < other.mLength ? mLength : other.mLength;
+    const int c = std::memcmp(mData, other.mData, common);
+    if (c != 0) return c;
+    return mLength < other.mLength ? -1 : (mLength > other.mLength ? 1 : 0);
+}
+
+}  // namespace android
