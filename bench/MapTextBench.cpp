@@ -1,0 +1,393 @@
+// The map text against two JSON libraries on the same content: the map's
+// flatten and unflatten, RapidJSON's Writer and DOM parse, nlohmann/json's
+// dump and parse, and memcpy of as many bytes as the map text (the floor).
+//
+// Each workload is one Content (Workload.h) built into each system: JSON
+// objects for maps and nested maps, JSON arrays for arrays. Reading builds a
+// fresh DOM (or map) per iteration, construction and destruction included.
+// Reading benchmarks also report the heap held by one parsed result, per
+// entry. A summary of ratios follows the console output (SummaryReporter.h).
+#include <FlattenableMap.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "HeapCounter.h"
+#include "SummaryReporter.h"
+#include "Workload.h"
+
+namespace bench {
+namespace {
+
+using android::FlattenableMap;
+using android::List;
+using android::sp;
+using android::String8;
+using Kind = Entry::Kind;
+
+// ---- the three systems, built from a Content -------------------------------
+
+sp<FlattenableMap> buildMap(const Content& content) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    for (const Entry& e : content) {
+        const char* key = e.key.c_str();
+        switch (e.kind) {
+            case Kind::Int32: map->set(key, static_cast<int>(e.integer)); break;
+            case Kind::Int64: map->set(key, static_cast<long long>(e.integer)); break;
+            case Kind::Float: map->set(key, static_cast<float>(e.real)); break;
+            case Kind::Bool: map->set(key, e.flag); break;
+            case Kind::String: map->set(key, e.text.c_str()); break;
+            case Kind::Int32Array: {
+                List<int> values;
+                for (int32_t v : e.integers) values.push_back(v);
+                map->set(key, values);
+                break;
+            }
+            case Kind::StringArray: {
+                List<String8> values;
+                for (const std::string& s : e.texts) values.push_back(String8(s.data(), s.size()));
+                map->set(key, values);
+                break;
+            }
+            case Kind::MapArray: {
+                List<sp<FlattenableMap>> values;
+                for (const Content& m : e.maps) values.push_back(buildMap(m));
+                map->set(key, values);
+                break;
+            }
+        }
+    }
+    return map;
+}
+
+// The map text with the entries in the order of `content`, which need not be
+// key order: each entry's text is the text of a map holding only that entry.
+String8 mapText(const Content& content) {
+    String8 text;
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (i > 0) text.append(";");
+        text.append(buildMap(Content{content[i]})->flatten());
+    }
+    return text;
+}
+
+using JsonAllocator = rapidjson::Document::AllocatorType;
+
+rapidjson::Value jsonString(const std::string& s, JsonAllocator& allocator) {
+    return rapidjson::Value(s.data(), static_cast<rapidjson::SizeType>(s.size()), allocator);
+}
+
+// Makes `object` a JSON object holding the entries of `content` in its order.
+void fillObject(rapidjson::Value& object, const Content& content, JsonAllocator& allocator) {
+    object.SetObject();
+    for (const Entry& e : content) {
+        rapidjson::Value value;
+        switch (e.kind) {
+            case Kind::Int32: value.SetInt(static_cast<int>(e.integer)); break;
+            case Kind::Int64: value.SetInt64(e.integer); break;
+            case Kind::Float: value.SetDouble(e.real); break;
+            case Kind::Bool: value.SetBool(e.flag); break;
+            case Kind::String: value = jsonString(e.text, allocator); break;
+            case Kind::Int32Array:
+                value.SetArray();
+                for (int32_t v : e.integers) value.PushBack(v, allocator);
+                break;
+            case Kind::StringArray:
+                value.SetArray();
+                for (const std::string& s : e.texts) value.PushBack(jsonString(s, allocator), allocator);
+                break;
+            case Kind::MapArray:
+                value.SetArray();
+                for (const Content& m : e.maps) {
+                    rapidjson::Value nested;
+                    fillObject(nested, m, allocator);
+                    value.PushBack(nested, allocator);
+                }
+                break;
+        }
+        object.AddMember(jsonString(e.key, allocator), value, allocator);
+    }
+}
+
+// The JSON text with the members in the order of `content`.
+std::string jsonText(const Content& content) {
+    rapidjson::Document document;
+    fillObject(document, content, document.GetAllocator());
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+nlohmann::json buildJson(const Content& content) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const Entry& e : content) {
+        nlohmann::json& value = object[e.key];
+        switch (e.kind) {
+            case Kind::Int32: value = static_cast<int32_t>(e.integer); break;
+            case Kind::Int64: value = e.integer; break;
+            case Kind::Float: value = e.real; break;
+            case Kind::Bool: value = e.flag; break;
+            case Kind::String: value = e.text; break;
+            case Kind::Int32Array: value = e.integers; break;
+            case Kind::StringArray: value = e.texts; break;
+            case Kind::MapArray:
+                value = nlohmann::json::array();
+                for (const Content& m : e.maps) value.push_back(buildJson(m));
+                break;
+        }
+    }
+    return object;
+}
+
+// ---- workloads -------------------------------------------------------------
+
+struct WorkloadSpec {
+    size_t entries;  // 0: the parameter set
+    bool reverse;    // entries in reverse key order
+
+    Content content() const {
+        Content c = entries == 0 ? parameterSet() : mixedEntries(entries);
+        return reverse ? reversed(std::move(c)) : c;
+    }
+    std::string id() const { return std::to_string(entries) + (reverse ? "r" : "k"); }
+};
+
+// The texts every reader parses.
+struct Texts {
+    size_t entries = 0;
+    String8 mapText;
+    std::string jsonText;
+    std::string error;  // set when the workload is unusable
+};
+
+// The built objects every writer writes.
+struct Built {
+    size_t entries = 0;
+    sp<FlattenableMap> map;
+    rapidjson::Document document;
+    nlohmann::json json;
+};
+
+const Texts& textsFor(const WorkloadSpec& spec) {
+    static std::map<std::string, std::unique_ptr<Texts>> cache;
+    std::unique_ptr<Texts>& slot = cache[spec.id()];
+    if (slot) return *slot;
+    slot = std::make_unique<Texts>();
+    Texts& t = *slot;
+    const Content content = spec.content();
+    t.entries = content.size();
+    t.mapText = mapText(content);
+    t.jsonText = jsonText(content);
+
+    // The text must read back as the map it stands for, so that every
+    // system is measured on the same content.
+    const String8 expected = buildMap(content)->flatten();
+    sp<FlattenableMap> parsed = new FlattenableMap();
+    parsed->unflatten(t.mapText);
+    if (!spec.reverse && t.mapText != expected) {
+        t.error = "the entries' texts do not join into the map's text";
+    } else if (parsed->flatten() != expected) {
+        t.error = "the map text does not read back as the map it was made from";
+    }
+    return t;
+}
+
+const Built& builtFor(const WorkloadSpec& spec) {
+    static std::map<std::string, std::unique_ptr<Built>> cache;
+    std::unique_ptr<Built>& slot = cache[spec.id()];
+    if (slot) return *slot;
+    slot = std::make_unique<Built>();
+    Built& b = *slot;
+    const Content content = spec.content();
+    b.entries = content.size();
+    b.map = buildMap(content);
+    fillObject(b.document, content, b.document.GetAllocator());
+    b.json = buildJson(content);
+    return b;
+}
+
+// ---- benchmark bodies ------------------------------------------------------
+
+void setRateCounters(benchmark::State& state, size_t entries, size_t textBytes) {
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["per_entry"] = benchmark::Counter(
+        static_cast<double>(entries),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(textBytes));
+}
+
+// Times write(), which returns the text it made.
+template <typename Write>
+void runWrite(benchmark::State& state, size_t entries, size_t textBytes, Write write) {
+    for (auto _ : state) {
+        auto text = write();
+        benchmark::DoNotOptimize(text);
+    }
+    setRateCounters(state, entries, textBytes);
+}
+
+// Times read(), which returns the parsed result; count(result) is its number
+// of top-level entries. One untimed read first checks the count and measures
+// the heap the result holds.
+template <typename Read, typename Count>
+void runRead(benchmark::State& state, const Texts& texts, size_t textBytes, Read read,
+             Count count) {
+    if (!texts.error.empty()) {
+        state.SkipWithError(texts.error.c_str());
+        return;
+    }
+    HeapUse use;
+    size_t parsedEntries = 0;
+    {
+        startHeapCount();
+        auto parsed = read();
+        use = stopHeapCount();
+        parsedEntries = count(parsed);
+    }
+    if (parsedEntries != texts.entries) {
+        state.SkipWithError("the parsed result does not hold every entry");
+        return;
+    }
+    if (use.allocations == 0) {
+        state.SkipWithError("the heap counter saw no allocation");
+        return;
+    }
+    for (auto _ : state) {
+        auto parsed = read();
+        benchmark::DoNotOptimize(parsed);
+    }
+    setRateCounters(state, texts.entries, textBytes);
+    const double entries = static_cast<double>(texts.entries);
+    state.counters["heap_bytes_per_entry"] = static_cast<double>(use.bytes) / entries;
+    state.counters["allocations_per_entry"] = static_cast<double>(use.allocations) / entries;
+}
+
+void flattenMap(benchmark::State& state, WorkloadSpec spec) {
+    const Built& b = builtFor(spec);
+    const size_t bytes = textsFor(spec).mapText.length();
+    runWrite(state, b.entries, bytes, [&] { return b.map->flatten(); });
+}
+
+void flattenRapidjson(benchmark::State& state, WorkloadSpec spec) {
+    const Built& b = builtFor(spec);
+    const size_t bytes = textsFor(spec).jsonText.size();
+    runWrite(state, b.entries, bytes, [&] {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        b.document.Accept(writer);
+        return buffer.GetSize();
+    });
+}
+
+void flattenNlohmann(benchmark::State& state, WorkloadSpec spec) {
+    const Built& b = builtFor(spec);
+    const size_t bytes = textsFor(spec).jsonText.size();
+    runWrite(state, b.entries, bytes, [&] { return b.json.dump(); });
+}
+
+void copyFloor(benchmark::State& state, WorkloadSpec spec) {
+    const Texts& t = textsFor(spec);
+    const size_t bytes = t.mapText.length();
+    std::vector<char> destination(bytes + 1);
+    for (auto _ : state) {
+        std::memcpy(destination.data(), t.mapText.c_str(), bytes);
+        benchmark::ClobberMemory();
+    }
+    setRateCounters(state, t.entries, bytes);
+}
+
+void unflattenMap(benchmark::State& state, WorkloadSpec spec) {
+    const Texts& t = textsFor(spec);
+    runRead(
+        state, t, t.mapText.length(),
+        [&] {
+            sp<FlattenableMap> map = new FlattenableMap();
+            map->unflatten(t.mapText);
+            return map;
+        },
+        [](const sp<FlattenableMap>& map) { return map->size(); });
+}
+
+void unflattenRapidjson(benchmark::State& state, WorkloadSpec spec) {
+    const Texts& t = textsFor(spec);
+    runRead(
+        state, t, t.jsonText.size(),
+        [&] {
+            rapidjson::Document document;
+            document.Parse(t.jsonText.data(), t.jsonText.size());
+            return document;
+        },
+        [](const rapidjson::Document& d) {
+            return d.HasParseError() || !d.IsObject() ? 0 : static_cast<size_t>(d.MemberCount());
+        });
+}
+
+void unflattenNlohmann(benchmark::State& state, WorkloadSpec spec) {
+    const Texts& t = textsFor(spec);
+    runRead(
+        state, t, t.jsonText.size(), [&] { return nlohmann::json::parse(t.jsonText); },
+        [](const nlohmann::json& j) { return j.is_object() ? j.size() : size_t{0}; });
+}
+
+// ---- registration ----------------------------------------------------------
+
+using Body = void (*)(benchmark::State&, WorkloadSpec);
+
+void add(const std::string& name, Body body, WorkloadSpec spec, benchmark::TimeUnit unit) {
+    benchmark::RegisterBenchmark(name.c_str(), body, spec)->Unit(unit);
+}
+
+void registerAll() {
+    struct Named {
+        const char* name;
+        WorkloadSpec spec;
+        benchmark::TimeUnit unit;
+    };
+    for (const Named& w : {Named{"param", {0, false}, benchmark::kNanosecond},
+                           Named{"10k", {10000, false}, benchmark::kMicrosecond}}) {
+        const std::string stem = w.name;
+        add(stem + "/flatten/map", flattenMap, w.spec, w.unit);
+        add(stem + "/flatten/rapidjson", flattenRapidjson, w.spec, w.unit);
+        add(stem + "/flatten/nlohmann", flattenNlohmann, w.spec, w.unit);
+        add(stem + "/memcpy", copyFloor, w.spec, w.unit);
+        add(stem + "/unflatten/map", unflattenMap, w.spec, w.unit);
+        add(stem + "/unflatten/rapidjson", unflattenRapidjson, w.spec, w.unit);
+        add(stem + "/unflatten/nlohmann", unflattenNlohmann, w.spec, w.unit);
+    }
+    for (size_t entries : {1000, 10000, 100000}) {
+        for (bool reverse : {false, true}) {
+            const WorkloadSpec spec{entries, reverse};
+            const std::string stem = std::string("scaling/") + (reverse ? "reverse/" : "key/") +
+                                     std::to_string(entries) + "/";
+            add(stem + "map", unflattenMap, spec, benchmark::kMicrosecond);
+            add(stem + "rapidjson", unflattenRapidjson, spec, benchmark::kMicrosecond);
+            add(stem + "nlohmann", unflattenNlohmann, spec, benchmark::kMicrosecond);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::registerAll();
+    const bool color = isatty(STDOUT_FILENO) != 0;
+    bench::SummaryReporter reporter(color ? benchmark::ConsoleReporter::OO_ColorTabular
+                                          : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.hadErrors() ? 1 : 0;
+}
