@@ -1,1 +1,4 @@
+// CoreUtils is built from one file per group: CoreUtilsExtras.cpp,
+// CoreUtilsNames.cpp, CoreUtilsDataspace.cpp, CoreUtilsText.cpp and
+// CoreUtilsFiles.cpp.
 #include <CoreUtils.h>
