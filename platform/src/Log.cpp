@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -83,11 +84,23 @@ void __android_log_set_logger(__android_logger_function logger) {
 }
 
 void __android_log_stderr_logger(const struct __android_log_message* m) {
-    // One write of the whole line, so lines of different threads never mix.
-    char line[LOGGER_ENTRY_MAX_PAYLOAD_TEXT + 256];
-    std::snprintf(line, sizeof line, "%c %s: %s\n", priorityLetter(m->priority),
-                  m->tag != nullptr ? m->tag : "", m->message != nullptr ? m->message : "");
-    std::fputs(line, stderr);
+    // One write of the whole line, so lines of different threads never mix;
+    // a line too long for the stack buffer (a long tag) goes through the heap
+    // rather than being cut.
+    const char letter = priorityLetter(m->priority);
+    const char* const tag = m->tag != nullptr ? m->tag : "";
+    const char* const message = m->message != nullptr ? m->message : "";
+    char small[LOGGER_ENTRY_MAX_PAYLOAD_TEXT + 256];
+    const int n = std::snprintf(small, sizeof small, "%c %s: %s\n", letter, tag, message);
+    if (n < 0) return;
+    const size_t length = static_cast<size_t>(n);
+    if (length < sizeof small) {
+        std::fwrite(small, 1, length, stderr);
+    } else {
+        std::string line(length, '\0');
+        std::snprintf(&line[0], length + 1, "%c %s: %s\n", letter, tag, message);
+        std::fwrite(line.data(), 1, length, stderr);
+    }
     std::fflush(stderr);
 }
 

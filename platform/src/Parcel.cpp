@@ -1,7 +1,6 @@
 #include <binder/Parcel.h>
 
 #include <cstring>
-#include <limits>
 
 namespace android {
 namespace {
@@ -23,6 +22,7 @@ void Parcel::freeData() {
 }
 
 uint8_t* Parcel::writeSpace(size_t len) {
+    if (mPosition > kMaxDataSize || len > kMaxDataSize - mPosition) return nullptr;
     if (mPosition > mData.size() || len > mData.size() - mPosition) {
         mData.resize(mPosition + len, 0);
     }
@@ -42,12 +42,16 @@ const uint8_t* Parcel::readSpace(size_t len) const {
 }
 
 status_t Parcel::writeInt32(int32_t value) {
-    std::memcpy(writeSpace(sizeof value), &value, sizeof value);
+    uint8_t* const p = writeSpace(sizeof value);
+    if (p == nullptr) return BAD_VALUE;
+    std::memcpy(p, &value, sizeof value);
     return OK;
 }
 
 status_t Parcel::writeInt64(int64_t value) {
-    std::memcpy(writeSpace(sizeof value), &value, sizeof value);
+    uint8_t* const p = writeSpace(sizeof value);
+    if (p == nullptr) return BAD_VALUE;
+    std::memcpy(p, &value, sizeof value);
     return OK;
 }
 
@@ -57,14 +61,17 @@ status_t Parcel::writeString16(const String16& text) {
 
 status_t Parcel::writeString16(const char16_t* text, size_t len) {
     if (text == nullptr) return writeInt32(-1);
-    if (len >= static_cast<size_t>(std::numeric_limits<int32_t>::max()) / sizeof(char16_t)) {
-        return BAD_VALUE;
-    }
-    writeInt32(static_cast<int32_t>(len));
-    const size_t bytes = (len + 1) * sizeof(char16_t);
-    uint8_t* const p = writeSpace(pad4(bytes));
-    std::memcpy(p, text, len * sizeof(char16_t));
-    std::memset(p + len * sizeof(char16_t), 0, pad4(bytes) - len * sizeof(char16_t));
+    if (len >= kMaxDataSize / sizeof(char16_t)) return BAD_VALUE;
+    // The count, the units and a zero unit, padded: reserved at once, so a
+    // refused write leaves nothing behind.
+    const size_t unitBytes = len * sizeof(char16_t);
+    const size_t fieldBytes = sizeof(int32_t) + pad4(unitBytes + sizeof(char16_t));
+    uint8_t* const p = writeSpace(fieldBytes);
+    if (p == nullptr) return BAD_VALUE;
+    const int32_t count = static_cast<int32_t>(len);
+    std::memcpy(p, &count, sizeof count);
+    if (unitBytes != 0) std::memcpy(p + sizeof count, text, unitBytes);
+    std::memset(p + sizeof count + unitBytes, 0, fieldBytes - sizeof count - unitBytes);
     return OK;
 }
 

@@ -1,6 +1,7 @@
 #include <utils/String16.h>
 
 #include <cstring>
+#include <string>
 
 #include <utils/String8.h>
 
@@ -51,10 +52,10 @@ long decodeUtf8(const unsigned char*& p, const unsigned char* end) {
     return cp;
 }
 
-void appendUtf16(std::vector<char16_t>& out, const char* utf8, size_t length) {
+void appendUtf16(std::u16string& out, const char* utf8, size_t length) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
     const unsigned char* const end = p + length;
-    out.reserve(out.size() + length + 1);
+    out.reserve(out.size() + length);
     while (p < end) {
         const long cp = decodeUtf8(p, end);
         if (cp < 0) {
@@ -69,32 +70,21 @@ void appendUtf16(std::vector<char16_t>& out, const char* utf8, size_t length) {
     }
 }
 
-size_t length16(const char16_t* units) {
-    size_t n = 0;
-    while (units[n] != 0) ++n;
-    return n;
-}
-
 }  // namespace
 
-String16::String16() : mUnits(1, 0) {}
+String16::String16() = default;
 
 String16::String16(const char* utf8) : String16(utf8, utf8 == nullptr ? 0 : std::strlen(utf8)) {}
 
-String16::String16(const char* utf8, size_t length) {
-    appendUtf16(mUnits, utf8, length);
-    mUnits.push_back(0);
-}
+String16::String16(const char* utf8, size_t length) { appendUtf16(mUnits, utf8, length); }
 
 String16::String16(const String8& utf8) : String16(utf8.c_str(), utf8.length()) {}
 
 String16::String16(const char16_t* units)
-    : String16(units, units == nullptr ? 0 : length16(units)) {}
+    : String16(units, units == nullptr ? 0 : std::char_traits<char16_t>::length(units)) {}
 
 String16::String16(const char16_t* units, size_t length) {
-    mUnits.reserve(length + 1);
-    mUnits.assign(units, units + length);
-    mUnits.push_back(0);
+    if (length != 0) mUnits.assign(units, length);
 }
 
 status_t String16::setTo(const String16& other) {
@@ -103,9 +93,11 @@ status_t String16::setTo(const String16& other) {
 }
 
 status_t String16::setTo(const char16_t* units, size_t length) {
-    std::vector<char16_t> copy(units, units + length);  // source may be ours
-    copy.push_back(0);
-    mUnits.swap(copy);
+    if (length == 0) {
+        mUnits.clear();
+    } else {
+        mUnits.assign(units, length);  // assign copes with a source inside mUnits
+    }
     return OK;
 }
 

@@ -188,19 +188,20 @@ status_t String8::appendFormat(const char* fmt, ...) {
 }
 
 status_t String8::appendFormatV(const char* fmt, va_list args) {
+    // The text is formatted apart from this string's bytes and then appended,
+    // so an argument that points into them (s.appendFormat("%s", s.c_str()))
+    // reads the text as it was. Short texts need no heap allocation.
+    char small[256];
     va_list measure;
     va_copy(measure, args);
-    char probe[1];
-    const int n = std::vsnprintf(probe, sizeof probe, fmt, measure);
+    const int n = std::vsnprintf(small, sizeof small, fmt, measure);
     va_end(measure);
     if (n < 0) return UNKNOWN_ERROR;
-    if (n == 0) return OK;
     const size_t added = static_cast<size_t>(n);
-    grow(mLength + added);
-    std::vsnprintf(mData + mLength, added + 1, fmt, args);
-    mLength += added;
-    mData[mLength] = '\0';
-    return OK;
+    if (added < sizeof small) return append(small, added);
+    std::string large(added, '\0');
+    std::vsnprintf(&large[0], added + 1, fmt, args);
+    return append(large.data(), added);
 }
 
 int String8::compare(const String8& other) const noexcept {

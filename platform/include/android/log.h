@@ -6,8 +6,8 @@
 // before any logger sees it. Tests install their own logger to capture lines.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -36,8 +36,8 @@ int __android_log_write(int prio, const char* tag, const char* text);
 
 // Logs the formatted message (or, when `fmt` is null, the condition text) at
 // ANDROID_LOG_FATAL, then aborts the process. Never returns.
-[[noreturn]] void __android_log_assert(const char* cond, const char* tag, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+void __android_log_assert(const char* cond, const char* tag, const char* fmt, ...)
+    __attribute__((noreturn, format(printf, 3, 4)));
 
 struct __android_log_message {
     size_t struct_size;

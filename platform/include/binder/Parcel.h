@@ -6,7 +6,8 @@
 // null string is the count -1 alone). Reading and writing share one position.
 // A write inside the data overwrites in place; a write at the end grows it. A
 // read that runs past the end gives 0 or the empty string and leaves the
-// position at the end of the data.
+// position at the end of the data. The data holds at most kMaxDataSize bytes:
+// a write whose end would lie beyond returns BAD_VALUE and changes nothing.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,8 @@ namespace android {
 
 class Parcel {
 public:
+    static constexpr size_t kMaxDataSize = 0x7FFFFFFF;
+
     Parcel() = default;
 
     const uint8_t* data() const { return mData.data(); }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 namespace android {
@@ -34,8 +35,9 @@ class List {
 
         Iter() : mNode(nullptr) {}
         explicit Iter(NodeBase* node) : mNode(node) {}
-        // iterator converts to const_iterator.
-        template <typename R, typename P>
+        // iterator converts to const_iterator, not the other way.
+        template <typename R, typename P,
+                  typename = std::enable_if_t<std::is_convertible<P, Ptr>::value>>
         Iter(const Iter<R, P>& other) : mNode(other.node()) {}  // NOLINT
 
         Ref operator*() const { return static_cast<Node*>(mNode)->value; }

@@ -3,11 +3,11 @@
 // The content is a run of 16-bit units followed by one zero unit. Built from
 // UTF-8, each byte that does not start a well-formed UTF-8 sequence becomes
 // U+FFFD and characters above U+FFFF become surrogate pairs; conversion never
-// reads past the given length.
+// reads past the given length. A moved-from String16 is empty.
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <string>
 
 #include <utils/Errors.h>
 
@@ -33,11 +33,11 @@ public:
     ~String16() = default;
 
     // The units followed by a zero unit; never null.
-    const char16_t* c_str() const noexcept { return mUnits.data(); }
-    const char16_t* string() const noexcept { return mUnits.data(); }
+    const char16_t* c_str() const noexcept { return mUnits.c_str(); }
+    const char16_t* string() const noexcept { return mUnits.c_str(); }
     // Number of 16-bit units, the terminator not counted.
-    size_t size() const noexcept { return mUnits.size() - 1; }
-    bool isEmpty() const noexcept { return size() == 0; }
+    size_t size() const noexcept { return mUnits.size(); }
+    bool isEmpty() const noexcept { return mUnits.empty(); }
 
     status_t setTo(const String16& other);
     status_t setTo(const char16_t* units, size_t length);
@@ -47,7 +47,7 @@ public:
     bool operator<(const String16& o) const noexcept { return mUnits < o.mUnits; }
 
 private:
-    std::vector<char16_t> mUnits;  // always ends with one zero unit
+    std::u16string mUnits;
 };
 
 // Compares two terminated UTF-16 texts unit by unit as unsigned values, up to

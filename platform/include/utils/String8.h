@@ -63,8 +63,8 @@ public:
     status_t append(const char* text);
     status_t append(const char* text, size_t length);
 
-    // printf-formatted text. A failed format leaves the string unchanged and
-    // returns an error.
+    // printf-formatted text. Arguments may point into this string's own
+    // bytes. A failed format leaves the string unchanged and returns an error.
     static String8 format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     static String8 formatV(const char* fmt, va_list args);
     status_t appendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -2,7 +2,8 @@
 // (incStrong/decStrong, as RefBase offers).
 //
 // Taking a pointer or copying takes a strong reference; destruction, clear()
-// and reassignment release it. A moved-from sp is null.
+// and reassignment release it. A moved-from sp is null; moving an sp into
+// itself changes nothing.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,7 @@ public:
         return *this;
     }
     sp& operator=(sp<T>&& other) noexcept {
+        if (this == &other) return *this;
         T* const old = mPtr;
         mPtr = other.mPtr;
         other.mPtr = nullptr;
@@ -91,15 +93,18 @@ public:
     T* operator->() const noexcept { return mPtr; }
     explicit operator bool() const noexcept { return mPtr != nullptr; }
 
-    // Gives up the reference without releasing it (used by moves between
-    // sp of different types).
+private:
+    template <typename U>
+    friend class sp;
+
+    // Gives up the reference without releasing it (moves between sp of
+    // different types).
     T* release() noexcept {
         T* const p = mPtr;
         mPtr = nullptr;
         return p;
     }
 
-private:
     T* mPtr;
 };
 
