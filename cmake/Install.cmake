@@ -26,6 +26,24 @@ install(FILES ${CMAKE_BINARY_DIR}/rivo_utilsConfig.cmake
   ${CMAKE_BINARY_DIR}/rivo_utilsConfigVersion.cmake
   DESTINATION ${RIVO_INSTALL_CMAKEDIR})
 
+# rivo_utils.pc finds the prefix from its own place (pkg-config's
+# ${pcfiledir}), so it holds for whatever prefix `cmake --install --prefix`
+# is given and for an installed tree that is moved.
+set(_rivo_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${_rivo_pc_dir}")
+  set(RIVO_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH _rivo_pc_up "/_/${_rivo_pc_dir}" "/_")
+  string(REGEX REPLACE "/$" "" _rivo_pc_up "${_rivo_pc_up}")
+  set(RIVO_PC_PREFIX "\${pcfiledir}/${_rivo_pc_up}")
+endif()
+foreach(_dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}")
+    set(RIVO_PC_${_dir} "${CMAKE_INSTALL_${_dir}}")
+  else()
+    set(RIVO_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
+  endif()
+endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/rivo_utils.pc.in
   ${CMAKE_BINARY_DIR}/rivo_utils.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/rivo_utils.pc
