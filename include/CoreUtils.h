@@ -104,7 +104,7 @@ public:
     // optional sign. `*value` is always written: the number read, 0 when no
     // digits were read, LLONG_MAX or LLONG_MIN (and errno ERANGE) when it is
     // out of range, the leading number when other text follows it. errno is
-    // set to 0 first and otherwise left 0.
+    // ERANGE afterwards when the number is out of range, 0 otherwise.
     static bool safe_strtoi64(const char* text, long long* value);
 
     // As safe_strtoi64, but accepts only 0 to 2147483647 (no negative number,

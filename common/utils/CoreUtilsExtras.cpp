@@ -65,12 +65,12 @@ void CoreUtils::writeExtra(Parcel* parcel, AString& temp, List<AString>& files,
     parcel->writeInt32(-1);  // placeholder for the entry count
     int32_t entries = 0;
 
-    if (temp.c_str() != nullptr) {
-        parcel->writeString16(String16("temp"));
-        parcel->writeInt32(EXTRA_TAG_STRING);
-        parcel->writeString16(String16(temp.c_str()));
-        ++entries;
-    }
+    // AString::c_str() is never null, so the text entry is always written,
+    // the empty text as the empty string.
+    parcel->writeString16(String16("temp"));
+    parcel->writeInt32(EXTRA_TAG_STRING);
+    parcel->writeString16(String16(temp.c_str()));
+    ++entries;
 
     const int32_t fileCount = countElements(files);
     if (fileCount > 0) {
