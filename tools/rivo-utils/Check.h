@@ -1,0 +1,39 @@
+// check: what in a map text would not come back the same.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rivo_tool {
+
+struct Finding {
+    size_t offset;        // byte offset into the whole text
+    std::string message;  // one line
+};
+
+// Reads `text` by the rules the map's reader follows (entries cut at ';'
+// outside balanced brackets, the 100000-byte limits, the last of repeated
+// keys winning, value texts cut at their last '@', array elements cut at
+// their separators, maps nested up to FlattenableMap::kMaxNestingDepth) and
+// reports, in offset order:
+//   - a zero byte, which ends the text;
+//   - text without '=' after the last entry, which is dropped;
+//   - a key, or a value ended by ';', over 100000 bytes, where reading stops;
+//   - a '[' whose bracket never closes;
+//   - a bracket that reaches over a ';' in a value that is no map or string
+//     array (a string beginning with '[' that swallowed the entries after it);
+//   - a repeated key;
+//   - a value text without '@', or with a type code that is none of the ten;
+//   - an array payload not enclosed in "[" and "]", an array element over
+//     100000 bytes or not ended by its separator or ']';
+//   - a map array whose elements cannot be cut apart at its backslashes: a
+//     backslash inside a closed bracket of an element (a nested map array of
+//     two or more maps, a string[] element holding one), or one that does
+//     not follow a complete value text (a key or string holding one);
+//   - maps nested deeper than the reader goes, which are left empty.
+// Finds nothing in a text that flatten() wrote unless one of those applies.
+std::vector<Finding> checkMapText(std::string_view text);
+
+}  // namespace rivo_tool

@@ -1,0 +1,26 @@
+// decode: a map as an indented tree or as typed JSON.
+#pragma once
+
+#include <string>
+
+#include <FlattenableMap.h>
+
+namespace rivo_tool {
+
+// The tree: one line per entry, "<key>: <type> <value>", in key order.
+// Numbers, booleans and floats as the map text writes them (uint64[]
+// elements unsigned), strings quoted (see quote()), arrays as
+// "[e1, e2]". A map array is "<key>: map[] (<count>)", followed by a line
+// "[<index>]" for each map, indented two more blanks, and that map's entries
+// indented four more; a map without entries shows "[<index>] (empty)".
+std::string decodeTree(const android::FlattenableMap& map);
+
+// The typed JSON, indented by two blanks: an object with one member per
+// entry, {"type": <type name>, "value": <value>}; map arrays as arrays of
+// such objects. int64 values and uint64[] elements beyond +-(2^53 - 1) are
+// decimal strings; floats that are infinite or NaN are the strings "inf",
+// "-inf", "nan" and "-nan". Throws InputError, naming the key, for a key or
+// string that is not well-formed UTF-8, which JSON cannot carry.
+std::string decodeJson(const android::FlattenableMap& map);
+
+}  // namespace rivo_tool

@@ -1,0 +1,318 @@
+#include "Encode.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <FlattenableMap.h>
+
+#include "Json.h"
+#include "LibraryLog.h"
+#include "Text.h"
+
+namespace rivo_tool {
+
+using android::FlattenableMap;
+using android::List;
+using android::sp;
+using android::String8;
+using android::TypedValue;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, const std::string& problem) {
+    throw InputError("key " + path + ": " + problem);
+}
+
+std::string describe(const Json& v) {
+    std::string text = v.dump();
+    if (text.size() > 40) text = text.substr(0, 40) + "...";
+    return text;
+}
+
+// The map's own tests, made here first so that a refusal is an error that
+// names the key instead of a log line.
+void checkKey(const std::string& key, const std::string& path) {
+    for (const char c : key) {
+        if (c == '\0') fail(path, "the key holds a zero byte, which ends a map text");
+        if (c == '=' || c == ';' || c == '@') {
+            fail(path, std::string("the key holds '") + c + "', which the map refuses in keys (= ; @)");
+        }
+    }
+}
+
+void checkString(const std::string& s, const std::string& path, bool mapTestApplies) {
+    for (const char c : s) {
+        if (c == '\0') fail(path, "the string holds a zero byte, which ends a map text");
+        if (mapTestApplies && (c == '=' || c == ';')) {
+            fail(path, std::string("the string holds '") + c +
+                           "', which the map refuses in string values (= ;)");
+        }
+    }
+}
+
+// A JSON integer, or in a typed entry a decimal string, within [min, max].
+template <typename T>
+T readInteger(const Json& v, T min, T max, const std::string& path, const char* type) {
+    bool inRange = false;
+    T result = 0;
+    if (v.is_number_unsigned()) {
+        const std::uint64_t u = v.get<std::uint64_t>();
+        inRange = u <= static_cast<std::uint64_t>(max);
+        result = static_cast<T>(u);
+    } else if (v.is_number_integer()) {
+        const std::int64_t s = v.get<std::int64_t>();
+        inRange = s >= 0 ? static_cast<std::uint64_t>(s) <= static_cast<std::uint64_t>(max)
+                         : std::is_signed<T>::value && s >= static_cast<std::int64_t>(min);
+        result = static_cast<T>(s);
+    } else if (v.is_string()) {
+        const std::string& text = v.get_ref<const std::string&>();
+        const char* end = text.data() + text.size();
+        const auto parsed = std::from_chars(text.data(), end, result);
+        if (parsed.ec == std::errc() && parsed.ptr == end && !text.empty()) {
+            inRange = result >= min && result <= max;
+        } else if (parsed.ec != std::errc::result_out_of_range || parsed.ptr != end) {
+            fail(path, describe(v) + " is no decimal integer");
+        }
+    } else {
+        fail(path, describe(v) + " is no integer, which " + type + " needs");
+    }
+    if (!inRange) fail(path, describe(v) + " is outside the " + type + " range");
+    return result;
+}
+
+// A JSON number, or a string that strtof reads whole ("inf", "-nan", ...).
+float readFloat(const Json& v, const std::string& path) {
+    float result;
+    if (v.is_number_float()) {
+        result = v.get<float>();  // finite: the parser refuses numbers that overflow
+    } else if (v.is_number_unsigned()) {
+        result = static_cast<float>(v.get<std::uint64_t>());
+    } else if (v.is_number_integer()) {
+        result = static_cast<float>(v.get<std::int64_t>());
+    } else if (v.is_string()) {
+        const std::string& text = v.get_ref<const std::string&>();
+        char* end = nullptr;
+        errno = 0;
+        result = std::strtof(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size()) {
+            fail(path, describe(v) + " is no float");
+        }
+        if (errno == ERANGE && std::isinf(result)) fail(path, describe(v) + " is outside the float range");
+    } else {
+        fail(path, describe(v) + " is no number, which float needs");
+    }
+    return result;
+}
+
+// Stores a list value; an empty list becomes an array without elements,
+// which the typed set operations would not store.
+template <typename T>
+void setList(FlattenableMap& map, const std::string& key, List<T>& list, int32_t code) {
+    if (list.empty()) {
+        map.set(key.c_str(), TypedValue::create(String8::format("[]@%d", code)));
+    } else {
+        map.set(key.c_str(), list);
+    }
+}
+
+const Json& arrayOf(const Json& v, const std::string& path, const char* type) {
+    if (!v.is_array()) fail(path, describe(v) + " is no array, which " + type + " needs");
+    return v;
+}
+
+sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int depth);
+
+void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const Json& v,
+              const std::string& path, int depth) {
+    const char* type = typeName(code);
+    switch (code) {
+        case TypedValue::TYPE_INT32:
+            map.set(key.c_str(), readInteger<int>(v, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max(), path, type));
+            return;
+        case TypedValue::TYPE_INT64:
+            map.set(key.c_str(),
+                    readInteger<long long>(v, std::numeric_limits<long long>::min(),
+                                           std::numeric_limits<long long>::max(), path, type));
+            return;
+        case TypedValue::TYPE_FLOAT:
+            map.set(key.c_str(), readFloat(v, path));
+            return;
+        case TypedValue::TYPE_BOOL:
+            if (!v.is_boolean()) fail(path, describe(v) + " is no boolean, which bool needs");
+            map.set(key.c_str(), v.get<bool>());
+            return;
+        case TypedValue::TYPE_STRING: {
+            if (!v.is_string()) fail(path, describe(v) + " is no string, which string needs");
+            const std::string& s = v.get_ref<const std::string&>();
+            checkString(s, path, true);
+            map.set(key.c_str(), String8(s.data(), s.size()));
+            return;
+        }
+        case TypedValue::TYPE_INT32_ARRAY: {
+            List<int> list;
+            for (const Json& e : arrayOf(v, path, type)) {
+                list.push_back(readInteger<int>(e, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max(), path, "int32"));
+            }
+            setList(map, key, list, code);
+            return;
+        }
+        case TypedValue::TYPE_INT64_ARRAY: {
+            List<long long> list;
+            for (const Json& e : arrayOf(v, path, type)) {
+                list.push_back(readInteger<long long>(e, std::numeric_limits<long long>::min(),
+                                                      std::numeric_limits<long long>::max(), path,
+                                                      "int64"));
+            }
+            setList(map, key, list, code);
+            return;
+        }
+        case TypedValue::TYPE_UINT64_ARRAY: {
+            List<unsigned long long> list;
+            for (const Json& e : arrayOf(v, path, type)) {
+                list.push_back(readInteger<unsigned long long>(
+                    e, 0, std::numeric_limits<unsigned long long>::max(), path, "uint64"));
+            }
+            setList(map, key, list, code);
+            return;
+        }
+        case TypedValue::TYPE_STRING_ARRAY: {
+            List<String8> list;
+            for (const Json& e : arrayOf(v, path, type)) {
+                if (!e.is_string()) fail(path, describe(e) + " is no string, which string[] needs");
+                const std::string& s = e.get_ref<const std::string&>();
+                checkString(s, path, false);  // the map does not test array elements
+                list.push_back(String8(s.data(), s.size()));
+            }
+            setList(map, key, list, code);
+            return;
+        }
+        case TypedValue::TYPE_MAP_ARRAY: {
+            List<sp<FlattenableMap>> list;
+            size_t index = 0;
+            for (const Json& e : arrayOf(v, path, type)) {
+                const std::string elementPath = path + "[" + std::to_string(index++) + "]";
+                if (!e.is_object()) fail(elementPath, describe(e) + " is no object, which map[] needs");
+                list.push_back(buildMap(e, elementPath, depth + 1));
+            }
+            setList(map, key, list, code);
+            return;
+        }
+    }
+}
+
+bool fitsInt32(const Json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::numeric_limits<int>::max();
+    const std::int64_t s = v.get<std::int64_t>();
+    return s >= std::numeric_limits<int>::min() && s <= std::numeric_limits<int>::max();
+}
+
+bool fitsInt64(const Json& v) {
+    return !v.is_number_unsigned() ||
+           v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+}
+
+// The type a plain JSON value stands for.
+int32_t inferredType(const Json& v, const std::string& path) {
+    switch (v.type()) {
+        case Json::value_t::boolean: return TypedValue::TYPE_BOOL;
+        case Json::value_t::string: return TypedValue::TYPE_STRING;
+        case Json::value_t::number_float: return TypedValue::TYPE_FLOAT;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            if (fitsInt32(v)) return TypedValue::TYPE_INT32;
+            if (fitsInt64(v)) return TypedValue::TYPE_INT64;
+            fail(path, describe(v) + " is above the int64 range");
+        case Json::value_t::array: {
+            if (v.empty()) {
+                fail(path, "the type of an empty array cannot be inferred; write it as "
+                           "{\"type\": \"int32[]\", \"value\": []} or the like");
+            }
+            bool allIntegers = true, allStrings = true, allObjects = true;
+            bool allInt32 = true, allInt64 = true, anyNegative = false;
+            for (const Json& e : v) {
+                allStrings = allStrings && e.is_string();
+                allObjects = allObjects && e.is_object();
+                allIntegers = allIntegers && e.is_number_integer();
+                if (!e.is_number_integer()) continue;
+                allInt32 = allInt32 && fitsInt32(e);
+                allInt64 = allInt64 && fitsInt64(e);
+                anyNegative = anyNegative || (!e.is_number_unsigned() && e.get<std::int64_t>() < 0);
+            }
+            if (allStrings) return TypedValue::TYPE_STRING_ARRAY;
+            if (allObjects) return TypedValue::TYPE_MAP_ARRAY;
+            if (allIntegers && allInt32) return TypedValue::TYPE_INT32_ARRAY;
+            if (allIntegers && allInt64) return TypedValue::TYPE_INT64_ARRAY;
+            if (allIntegers && !anyNegative) return TypedValue::TYPE_UINT64_ARRAY;
+            fail(path, "an array's elements must be all integers (in the int64 or the uint64 "
+                       "range), all strings or all objects");
+        }
+        case Json::value_t::object:
+            fail(path, "an object is a map only as an element of an array (map[]), or a typed "
+                       "entry {\"type\": ..., \"value\": ...}");
+        default:
+            fail(path, describe(v) + " has no map type");
+    }
+}
+
+// The type code of a typed entry, or 0 for a plain value.
+int32_t typedEntryCode(const Json& v, const std::string& path) {
+    if (!v.is_object() || v.size() != 2 || !v.contains("type") || !v.contains("value")) return 0;
+    const Json& type = v["type"];
+    if (!type.is_string()) return 0;
+    const int32_t code = typeCode(type.get_ref<const std::string&>());
+    if (code == 0) fail(path, "unknown type name " + describe(type));
+    return code;
+}
+
+sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int depth) {
+    if (depth >= FlattenableMap::kMaxNestingDepth && !object.empty()) {
+        fail(path, "maps nested deeper than " + std::to_string(FlattenableMap::kMaxNestingDepth) +
+                       " levels, which the map text reader leaves empty");
+    }
+    sp<FlattenableMap> map = new FlattenableMap;
+    for (const auto& member : object.items()) {
+        const std::string& key = member.key();
+        const std::string shown = displayKey(key);
+        const std::string entryPath = path.empty() ? shown : path + "." + shown;
+        checkKey(key, entryPath);
+        const Json& v = member.value();
+        const int32_t typed = typedEntryCode(v, entryPath);
+        if (typed != 0) {
+            setTyped(*map, key, typed, v["value"], entryPath, depth);
+        } else {
+            setTyped(*map, key, inferredType(v, entryPath), v, entryPath, depth);
+        }
+    }
+    return map;
+}
+
+}  // namespace
+
+std::string encodeJson(const std::string& json) {
+    Json document;
+    try {
+        document = Json::parse(json);
+    } catch (const Json::exception& e) {  // syntax errors, number overflow
+        std::string message = e.what();
+        const size_t start = message.find("] ");
+        if (message.compare(0, 1, "[") == 0 && start != std::string::npos) {
+            message = message.substr(start + 2);
+        }
+        throw InputError("invalid JSON: " + message);
+    }
+    if (!document.is_object()) throw InputError("the JSON must be an object, one member per entry");
+    const size_t logged = libraryLogCount();
+    const sp<FlattenableMap> map = buildMap(document, "", 0);
+    String8 text = map->flatten();
+    if (libraryLogCount() != logged) {
+        throw InputError("the map refused an entry: " + libraryLogLines().back());
+    }
+    return std::string(text.c_str(), text.length()) + "\n";
+}
+
+}  // namespace rivo_tool

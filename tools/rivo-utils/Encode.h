@@ -1,0 +1,27 @@
+// encode: typed or plain JSON to a map text.
+#pragma once
+
+#include <string>
+
+namespace rivo_tool {
+
+// Builds a map from the JSON object `json` and returns its map text.
+//
+// Each member is one entry. A member whose value is an object of exactly
+// the two members "type" (one of the ten type names) and "value" is typed;
+// any other member is plain and its type is inferred: booleans to bool,
+// strings to string, integers to int32 when they fit and to int64 otherwise,
+// other numbers to float, arrays by their elements (int32[] when every
+// integer fits, else int64[], else uint64[]; string[]; map[] for objects).
+// Integers may also be given as decimal strings in typed entries, floats as
+// any text strtof reads whole ("inf", "-nan", ...). An empty array needs the
+// typed form.
+//
+// Throws InputError, naming the key, for text that is no JSON, a key that
+// holds '=', ';', '@' or a zero byte, a string value that holds '=', ';' or
+// a zero byte (a string[] element: a zero byte), a number outside its type's
+// range, a value whose type cannot be inferred, and maps nested deeper than
+// FlattenableMap::kMaxNestingDepth.
+std::string encodeJson(const std::string& json);
+
+}  // namespace rivo_tool

@@ -1,0 +1,23 @@
+// The library's log lines, caught while a subcommand runs instead of going
+// straight to stderr.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace rivo_tool {
+
+// Installs the catching logger for the rest of the process.
+void catchLibraryLog();
+
+// The number of lines the library has logged since catchLibraryLog().
+size_t libraryLogCount();
+
+// The first kKeptLines of those lines as "<tag>: <message>", each message cut
+// to kKeptLength bytes (a cut one ends in "...").
+constexpr size_t kKeptLines = 20;
+constexpr size_t kKeptLength = 200;
+const std::vector<std::string>& libraryLogLines();
+
+}  // namespace rivo_tool

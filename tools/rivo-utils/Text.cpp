@@ -1,0 +1,162 @@
+#include "Text.h"
+
+#include <TypedValue.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace rivo_tool {
+
+using android::TypedValue;
+
+namespace {
+
+struct TypeNameEntry {
+    int32_t code;
+    const char* name;
+};
+
+constexpr TypeNameEntry kTypeNames[] = {
+    {TypedValue::TYPE_INT32, "int32"},
+    {TypedValue::TYPE_INT64, "int64"},
+    {TypedValue::TYPE_FLOAT, "float"},
+    {TypedValue::TYPE_BOOL, "bool"},
+    {TypedValue::TYPE_STRING, "string"},
+    {TypedValue::TYPE_INT32_ARRAY, "int32[]"},
+    {TypedValue::TYPE_INT64_ARRAY, "int64[]"},
+    {TypedValue::TYPE_UINT64_ARRAY, "uint64[]"},
+    {TypedValue::TYPE_STRING_ARRAY, "string[]"},
+    {TypedValue::TYPE_MAP_ARRAY, "map[]"},
+};
+
+// Length of the well-formed UTF-8 sequence starting at text[i], or 0 when
+// the bytes there are not one.
+size_t utf8SequenceLength(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    size_t length;
+    unsigned char low = 0x80;  // bounds of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return length;
+}
+
+void appendHexEscape(std::string& out, unsigned char c) {
+    static const char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xF];
+}
+
+}  // namespace
+
+const char* typeName(int32_t code) {
+    for (const TypeNameEntry& entry : kTypeNames) {
+        if (entry.code == code) return entry.name;
+    }
+    return nullptr;
+}
+
+int32_t typeCode(std::string_view name) {
+    for (const TypeNameEntry& entry : kTypeNames) {
+        if (name == entry.name) return entry.code;
+    }
+    return 0;
+}
+
+bool isArrayType(int32_t code) {
+    return code == TypedValue::TYPE_INT32_ARRAY || code == TypedValue::TYPE_INT64_ARRAY ||
+           code == TypedValue::TYPE_UINT64_ARRAY || code == TypedValue::TYPE_STRING_ARRAY ||
+           code == TypedValue::TYPE_MAP_ARRAY;
+}
+
+size_t firstInvalidUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t length = utf8SequenceLength(text, i);
+        if (length == 0) return i;
+        i += length;
+    }
+    return text.size();
+}
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const size_t length = utf8SequenceLength(text, i);
+            if (length == 0) {
+                appendHexEscape(out, c);
+                ++i;
+            } else {
+                out.append(text.data() + i, length);
+                i += length;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    appendHexEscape(out, c);
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+std::string displayKey(std::string_view key) {
+    bool bare = !key.empty() && firstInvalidUtf8(key) == key.size();
+    for (const char ch : key) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F || c == '"' || c == '\\' || c == ':') bare = false;
+    }
+    return bare ? std::string(key) : quote(key);
+}
+
+std::string inputText(const std::string& argument, bool given) {
+    if (given && argument != "-") return argument;
+    std::string text;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, got);
+    if (std::ferror(stdin)) {
+        throw InputError(std::string("cannot read standard input: ") + std::strerror(errno));
+    }
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace rivo_tool

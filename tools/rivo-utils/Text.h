@@ -1,0 +1,50 @@
+// Helpers the subcommands share: the type names, the way keys and strings
+// are shown, UTF-8 validation and reading the input text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace rivo_tool {
+
+// Bad input: the subcommand ends with exit status 1 and this message as one
+// line on stderr. Nothing is written to stdout.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The tool's name of a type code ("int32", "int64", "float", "bool",
+// "string", "int32[]", "int64[]", "uint64[]", "string[]", "map[]"), or null
+// for a code that is none of the ten.
+const char* typeName(int32_t code);
+// The type code of one of those names, or 0 for any other text.
+int32_t typeCode(std::string_view name);
+// True for the five array codes.
+bool isArrayType(int32_t code);
+
+// Offset of the first byte of `text` that is not part of well-formed UTF-8
+// (overlong forms, surrogates and code points above U+10FFFF count as
+// malformed), or text.size() when all of it is well formed.
+size_t firstInvalidUtf8(std::string_view text);
+
+// `text` in double quotes: '"' and '\' as \" and \\, newline, carriage
+// return and tab as \n \r \t, other bytes below 0x20, 0x7F and every byte
+// outside well-formed UTF-8 as \xNN. Well-formed UTF-8 stays as it is.
+std::string quote(std::string_view text);
+
+// A key as the tree and the messages show it: bare when it is not empty,
+// is well-formed UTF-8 and holds no control byte, blank, '"', '\' or ':';
+// quote() otherwise.
+std::string displayKey(std::string_view key);
+
+// The input of a subcommand: `argument` itself, or all of standard input
+// when `argument` is empty and was not given, or is "-". One trailing "\n"
+// or "\r\n" of standard input is dropped. Throws InputError when standard
+// input cannot be read.
+std::string inputText(const std::string& argument, bool given);
+
+}  // namespace rivo_tool

@@ -1,0 +1,457 @@
+// Runs the rivo-utils binary on fixed inputs and compares its output, exit
+// status and stderr.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    return text;
+}
+
+// Runs the tool with `args`, `input` on its standard input.
+Result run(const std::vector<std::string>& args, const std::string& input = "") {
+    FILE* in = std::tmpfile();
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    Result result;
+    if (!in || !out || !err) {
+        ADD_FAILURE() << "tmpfile failed";
+        return result;
+    }
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fflush(in);
+    std::rewind(in);
+    std::vector<char*> argv{const_cast<char*>(RIVO_UTILS_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fileno(in), 0);
+        dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    result.out = readAll(out);
+    result.err = readAll(err);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+size_t countLines(const std::string& text) {
+    size_t n = 0;
+    for (const char c : text) n += c == '\n';
+    return n;
+}
+
+// Every one of the ten types, a map array of two maps, one of which holds a
+// map array of one map.
+const char kAllTypes[] =
+    "b=true@1986161774;"
+    "f=1.5@1986423924;"
+    "i=-7@1986621044;"
+    "ia=[1,-2,3]@1634299508;"
+    "l=-9007199254740993@1986817639;"
+    "la=[5000000000,-1]@1634496103;"
+    "m=[k=1@1986621044;s=x@1987277938\\n=[z=0@1986621044]@1634689642]@1634689642;"
+    "s=cam 0@1987277938;"
+    "sa=[a,b c]@1634956402;"
+    "ua=[-1,7]@1635085422";
+
+TEST(RivoUtilsDecode, TreeShowsEveryTypeAndNestedMapsWithTheirIndex) {
+    const Result r = run({"decode", kAllTypes});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "b: bool true\n"
+              "f: float 1.5\n"
+              "i: int32 -7\n"
+              "ia: int32[] [1, -2, 3]\n"
+              "l: int64 -9007199254740993\n"
+              "la: int64[] [5000000000, -1]\n"
+              "m: map[] (2)\n"
+              "  [0]\n"
+              "    k: int32 1\n"
+              "    s: string \"x\"\n"
+              "  [1]\n"
+              "    n: map[] (1)\n"
+              "      [0]\n"
+              "        z: int32 0\n"
+              "s: string \"cam 0\"\n"
+              "sa: string[] [\"a\", \"b c\"]\n"
+              "ua: uint64[] [18446744073709551615, 7]\n");
+}
+
+TEST(RivoUtilsDecode, TreeQuotesKeysAndEscapesStrings) {
+    const struct {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"a b=x\ty@1987277938", "\"a b\": string \"x\\ty\"\n"},
+        {"=\"q\"\\@1987277938", "\"\": string \"\\\"q\\\"\\\\\"\n"},
+        {"k=\xff\xc3\xa9@1987277938", "k: string \"\\xff\xc3\xa9\"\n"},
+        {"m=[\\]@1634689642;e=[]@1634956402",
+         "e: string[] []\nm: map[] (2)\n  [0] (empty)\n  [1] (empty)\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"decode", c.text});
+        EXPECT_EQ(r.status, 0) << c.text;
+        EXPECT_EQ(r.out, c.tree) << c.text;
+    }
+}
+
+TEST(RivoUtilsDecode, ReadsStandardInputWithoutItsTrailingNewline) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"decode"}, std::vector<std::string>{"decode", "-"}}) {
+        const Result r = run(args, "s=x@1987277938\r\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "s: string \"x\"\n");
+    }
+}
+
+TEST(RivoUtilsDecode, LibraryLogLinesGoToStderrCut) {
+    const std::string text = "a=1@1986621044;k=" + std::string(100001, 'x') + ";b=2@1986621044";
+    const Result r = run({"decode"}, text);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "a: int32 1\n");
+    EXPECT_EQ(countLines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("rivo-utils decode: FlattenableMap: unflatten over arena_maxclass xxx"),
+              std::string::npos);
+    EXPECT_LT(r.err.size(), 300u);
+}
+
+TEST(RivoUtilsDecode, JsonKeepsLargeIntegersExactAndNonFiniteFloatsAsStrings) {
+    const Result r = run({"decode", "--json",
+                          "f=-inf@1986423924;g=0.1@1986423924;l=9007199254740992@1986817639;"
+                          "m=[k=9007199254740991@1986817639]@1634689642;"
+                          "u=[9007199254740991,9007199254740992,-1]@1635085422"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, R"({
+  "f": {
+    "type": "float",
+    "value": "-inf"
+  },
+  "g": {
+    "type": "float",
+    "value": 0.1
+  },
+  "l": {
+    "type": "int64",
+    "value": "9007199254740992"
+  },
+  "m": {
+    "type": "map[]",
+    "value": [
+      {
+        "k": {
+          "type": "int64",
+          "value": 9007199254740991
+        }
+      }
+    ]
+  },
+  "u": {
+    "type": "uint64[]",
+    "value": [
+      9007199254740991,
+      "9007199254740992",
+      "18446744073709551615"
+    ]
+  }
+}
+)");
+}
+
+TEST(RivoUtilsDecode, JsonRefusesTextThatIsNotUtf8) {
+    const Result r = run({"decode", "--json", "m=[k\xff=1@1986621044]@1634689642"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "rivo-utils decode: key m[0].\"k\\xff\": the key is not valid UTF-8 "
+                     "(byte 1), which JSON cannot carry\n");
+}
+
+// decode --json then encode gives back the identical map text.
+TEST(RivoUtilsRoundTrip, TypedJsonGivesBackTheIdenticalMapText) {
+    const std::string cases[] = {
+        kAllTypes,
+        "a=-2147483648@1986621044;b=2147483647@1986621044;c=-9223372036854775808@1986817639;"
+        "d=9223372036854775807@1986817639;e=[-9223372036854775808,9223372036854775807]@1634496103;"
+        "u=[0,-9223372036854775808,9007199254740993]@1635085422",
+        "a=0@1986423924;b=-0@1986423924;c=1.23457e+06@1986423924;d=1e-38@1986423924;"
+        "e=3.40282e+38@1986423924;f=1.4013e-45@1986423924;g=-inf@1986423924;h=nan@1986423924;"
+        "i=-nan@1986423924;j=0.1@1986423924;k=-1234.5@1986423924;l=1.17549e-38@1986423924",
+        "a=@1987277938;b=x@y@1987277938;c=[x@1987277938;d=\xc3\xa9 \xc3\xbc@1987277938;"
+        "e=a b\\c@1987277938;f=false@1986161774",
+        "e=[]@1634299508;f=[]@1634496103;g=[]@1635085422;h=[]@1634956402;m=[]@1634689642;"
+        "n=[\\]@1634689642;s=[,]@1634956402",
+        "a=[b=[c=[d=[x=1@1986621044]@1634689642]@1634689642;y=[p,q]@1634956402]@1634689642]"
+        "@1634689642",
+    };
+    for (const std::string& text : cases) {
+        const Result json = run({"decode", "--json", text});
+        ASSERT_EQ(json.status, 0) << text << "\n" << json.err;
+        const Result back = run({"encode"}, json.out);
+        EXPECT_EQ(back.status, 0) << text << "\n" << back.err;
+        EXPECT_EQ(back.out, text + "\n") << json.out;
+    }
+}
+
+TEST(RivoUtilsEncode, InfersTypesOfPlainJson) {
+    const struct {
+        const char* json;
+        const char* text;
+    } cases[] = {
+        {R"({"name": "cam0", "fps": 30})", "fps=30@1986621044;name=cam0@1987277938"},
+        {R"({"big": 5000000000, "neg": -3000000000})",
+         "big=5000000000@1986817639;neg=-3000000000@1986817639"},
+        {R"({"r": 1.5, "t": true, "z": 1e-3, "w": 2.0})",
+         "r=1.5@1986423924;t=true@1986161774;w=2@1986423924;z=0.001@1986423924"},
+        {R"({"a": [1, 2], "b": [1, 5000000000], "c": [1, 18446744073709551615], "d": ["x", "y"]})",
+         "a=[1,2]@1634299508;b=[1,5000000000]@1634496103;c=[1,-1]@1635085422;d=[x,y]@1634956402"},
+        {R"({"streams": [{"id": 1}, {"id": 2, "size": "640x480"}]})",
+         "streams=[id=1@1986621044\\id=2@1986621044;size=640x480@1987277938]@1634689642"},
+        {R"({"n": {"type": "int64", "value": "7"}, "p": {"type": "float", "value": 2},
+             "q": {"type": "float", "value": "-nan"}, "e": {"type": "string[]", "value": []}})",
+         "e=[]@1634956402;n=7@1986817639;p=2@1986423924;q=-nan@1986423924"},
+        {R"({"k": {"type": "int32", "value": 1, "x": 0}})", nullptr},  // not typed: an object
+        {"{}", ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"encode", c.json});
+        if (c.text == nullptr) {
+            EXPECT_EQ(r.status, 1) << c.json;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << c.json << "\n" << r.err;
+        EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.json;
+        EXPECT_EQ(r.err, "") << c.json;
+    }
+}
+
+TEST(RivoUtilsEncode, RefusesWhatTheMapRefusesNamingTheKey) {
+    const struct {
+        const char* json;
+        const char* message;  // stderr after "rivo-utils encode: "
+    } cases[] = {
+        {R"({"a=b": 1})", "key a=b: the key holds '=', which the map refuses in keys (= ; @)"},
+        {R"({"a;b": 1})", "key a;b: the key holds ';', which the map refuses in keys (= ; @)"},
+        {R"({"a@b": 1})", "key a@b: the key holds '@', which the map refuses in keys (= ; @)"},
+        {R"({"s": "x=y"})",
+         "key s: the string holds '=', which the map refuses in string values (= ;)"},
+        {R"({"m": [{"ok": 1}, {"bad": "a;b"}]})",
+         "key m[1].bad: the string holds ';', which the map refuses in string values (= ;)"},
+        {R"({"m": [{"ok": 1}, {"b@d": 1}]})",
+         "key m[1].b@d: the key holds '@', which the map refuses in keys (= ; @)"},
+        {R"({"k": "a\u0000b"})", "key k: the string holds a zero byte, which ends a map text"},
+        {R"({"k": []})",
+         "key k: the type of an empty array cannot be inferred; write it as "
+         "{\"type\": \"int32[]\", \"value\": []} or the like"},
+        {R"({"k": null})", "key k: null has no map type"},
+        {R"({"k": [1, "a"]})",
+         "key k: an array's elements must be all integers (in the int64 or the uint64 range), "
+         "all strings or all objects"},
+        {R"({"k": {"type": "int32", "value": 2147483648}})",
+         "key k: 2147483648 is outside the int32 range"},
+        {R"({"k": {"type": "uint64[]", "value": [1, -1]}})",
+         "key k: -1 is outside the uint64 range"},
+        {R"({"k": {"type": "int64", "value": "12x"}})", "key k: \"12x\" is no decimal integer"},
+        {R"({"k": {"type": "nope", "value": 1}})", "key k: unknown type name \"nope\""},
+        {R"({"k": 1e39})", "invalid JSON: number overflow parsing '1e39'"},
+        {R"({"k": {"type": "float", "value": "1e39"}})", "key k: \"1e39\" is outside the float range"},
+        {R"({"k": 18446744073709551615})", "key k: 18446744073709551615 is above the int64 range"},
+        {"[1]", "the JSON must be an object, one member per entry"},
+        {R"({"a": )",
+         "invalid JSON: parse error at line 1, column 7: syntax error while parsing value - "
+         "unexpected end of input; expected '[', '{', or a literal"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"encode"}, c.json);
+        EXPECT_EQ(r.status, 1) << c.json;
+        EXPECT_EQ(r.out, "") << c.json;
+        EXPECT_EQ(r.err, std::string("rivo-utils encode: ") + c.message + "\n") << c.json;
+    }
+}
+
+// Maps nested `depth` map arrays deep, the innermost holding z=1.
+std::string nestedText(int depth) {
+    std::string text = "z=1@1986621044";
+    for (int i = 0; i < depth; ++i) text = "k=[" + text + "]@1634689642";
+    return text;
+}
+
+TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
+    const struct {
+        std::string text;
+        std::string findings;
+    } cases[] = {
+        {kAllTypes, ""},
+        {"b=2@1986621044;a=1@1986621044;b=3@1986621044",
+         "offset 30: repeated key b (first at offset 0): the last one wins\n"},
+        {"k=[x@1987277938;z=1@1986621044",
+         "offset 2: this '[' never closes; the value ends at the next ';'\n"},
+        {"a=1;b=2@9",
+         "offset 2: value without '@': read as a string holding the whole value text\n"
+         "offset 8: unknown type code 9: read as a string holding the whole value text\n"},
+        {"a=[x@1987277938;b=]@1987277938",
+         "offset 15: the '[' at offset 2 reaches over this ';' in a value that is no map or "
+         "string array: a string beginning with '[' may have swallowed the entries after it\n"},
+        {"k=5@1634299508",
+         "offset 2: array payload of type int32[] is not enclosed in '[' and ']'\n"},
+        {"k=[a=1@1986621044\\b=[x=1@1986621044\\y=2@1986621044]@1634689642]@1634689642",
+         "offset 35: map array cannot be cut apart: this backslash lies inside the brackets of "
+         "an element's value (a nested map array of two or more maps, or a string element "
+         "holding a backslash)\n"},
+        {"k=[s=a\\b@1987277938]@1634689642",
+         "offset 6: map array cannot be cut apart: this backslash does not follow a complete "
+         "entry (a key or string of a nested map holding a backslash)\n"},
+        {"k=[a=1@1986621044;a=2@1986621044]@1634689642",
+         "offset 18: repeated key a (first at offset 3): the last one wins\n"},
+        {"a=1@1986621044;junk", "offset 15: text without '=' after the last entry is dropped\n"},
+        {std::string("a=1@1986621044\0b=2@1986621044", 29),
+         "offset 14: a zero byte ends the text here; the rest is ignored\n"},
+        {std::string(100001, 'k') + "=1@1986621044",
+         "offset 0: key of 100001 bytes is over the limit of 100000 bytes: reading stops here, "
+         "the rest is dropped\n"},
+        {std::string(100000, 'k') + "=1@1986621044", ""},
+        {"a=" + std::string(100000, 'x') + "@1987277938;b=1@1986621044",
+         "offset 2: value of 100011 bytes is over the limit of 100000 bytes: reading stops "
+         "here, this entry and the rest are dropped\n"},
+        {"b=1@1986621044;a=" + std::string(100000, 'x') + "@1987277938", ""},
+        {"k=[" + std::string(100001, '1') + "]@1634299508",
+         "offset 3: array element of 100001 bytes is over the limit of 100000 bytes: it and "
+         "the rest of the array are dropped\n"},
+        {"k=[" + std::string(100000, '1') + "]@1634299508", ""},
+        {nestedText(63), ""},
+        {nestedText(64),
+         "offset 192: map nested 64 levels deep, the deepest the reader goes: it is left "
+         "empty\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"check"}, c.text);
+        const std::string shown = c.text.substr(0, 80);
+        EXPECT_EQ(r.out, c.findings) << shown;
+        EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << shown;
+        EXPECT_EQ(countLines(r.err), c.findings.empty() ? 0u : 1u) << shown << "\n" << r.err;
+    }
+}
+
+TEST(RivoUtilsNames, PrintTheLibrarysNames) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"event", "-9999"}, 0, "RIVO_ERROR_WRONG_FORMAT\n"},
+        {{"event", "3001"}, 0, "RIVO_EVENT_INFO\n"},
+        {{"event", "0x2711"}, 0, "RIVO_INFO_REACHED_EOS\n"},
+        {{"event", "0"}, 0, "\n"},
+        {{"event", "0xFFFFFFFF"}, 0, "internal error, refer MediaErrors.h\n"},
+        {{"event", "-2147483648"}, 0, "internal error, refer MediaErrors.h\n"},
+        {{"event", "4294967296"}, 1, ""},
+        {{"event", "-2147483649"}, 1, ""},
+        {{"event", "12abc"}, 1, ""},
+        {{"event", "0x"}, 1, ""},
+        {{"dataspace", "0x08810000"}, 0, "HAL_DATASPACE_V0_SRGB\n"},
+        {{"dataspace", "142671873"}, 0,
+         "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB | HAL_DATASPACE_RANGE_FULL\n"},
+        {{"dataspace", "0"}, 0,
+         "HAL_DATASPACE_STANDARD_UNSPECIFIED | HAL_DATASPACE_TRANSFER_UNSPECIFIED | "
+         "HAL_DATASPACE_RANGE_UNSPECIFIED\n"},
+        {{"dataspace", "x"}, 1, ""},
+        {{"fourcc", "0x76696E74"}, 0, "vint\n"},
+        {{"fourcc", "1634689642"}, 0, "aobj\n"},
+        {{"fourcc", "0x41420a43"}, 0, "AB\\x0aC\n"},
+        {{"fourcc", "vint"}, 0, "0x76696E74 1986621044\n"},
+        {{"fourcc", "\xff" "ABC"}, 0, "0xFF414243 4282466883\n"},
+        {{"fourcc", "vintage"}, 1, ""},
+        {{"fourcc", "ab"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(countLines(r.err), c.status == 0 ? 0u : 1u) << r.err;
+    }
+}
+
+TEST(RivoUtilsUsage, BadUsageExitsTwoAndHelpZero) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* inHelp;  // for status 0: a text the help shows
+    } cases[] = {
+        {{}, 2, nullptr},
+        {{"frobnicate"}, 2, nullptr},
+        {{"decode", "--nope"}, 2, nullptr},
+        {{"decode", "a=1@1986621044", "b"}, 2, nullptr},
+        {{"event"}, 2, nullptr},
+        {{"--help"}, 0, "dataspace"},
+        {{"decode", "--help"}, 0, "2^53"},
+        {{"encode", "--help"}, 0, "inferred"},
+        {{"check", "--help"}, 0, "offset <N>"},
+        {{"event", "--help"}, 0, "0x hexadecimal"},
+        {{"dataspace", "--help"}, 0, "VALUE"},
+        {{"fourcc", "--help"}, 0, "four characters"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(r.status, c.status) << shown;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "") << shown;
+            EXPECT_EQ(countLines(r.err), 1u) << shown << "\n" << r.err;
+        } else {
+            EXPECT_NE(r.out.find(c.inHelp), std::string::npos) << shown << "\n" << r.out;
+        }
+    }
+}
+
+// A map text of about 10 MB on standard input.
+TEST(RivoUtilsLargeInput, DecodesAndChecksTenMegabytesFromStandardInput) {
+    constexpr int kEntries = 400000;
+    std::string text;
+    text.reserve(kEntries * 26);
+    char entry[64];
+    for (int i = 0; i < kEntries; ++i) {
+        std::snprintf(entry, sizeof entry, "%sk%07d=%d@1986621044", i ? ";" : "", i, i);
+        text += entry;
+    }
+    ASSERT_GT(text.size(), 10u * 1000 * 1000);
+
+    const Result tree = run({"decode"}, text);
+    EXPECT_EQ(tree.status, 0);
+    EXPECT_EQ(countLines(tree.out), static_cast<size_t>(kEntries));
+    const std::string lastLine = "k0399999: int32 399999\n";
+    EXPECT_EQ(tree.out.substr(tree.out.size() - lastLine.size()), lastLine);
+
+    const Result check = run({"check"}, text + ";k0000000=0@1986621044");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "offset " + std::to_string(text.size() + 1) +
+                             ": repeated key k0000000 (first at offset 0): the last one wins\n");
+}
+
+}  // namespace
