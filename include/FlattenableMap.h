@@ -29,18 +29,25 @@ public:
     // The longest key, and the longest value that a ';' ends, that
     // unflatten() reads, in bytes.
     static constexpr size_t kMaxEntryLength = 100000;
-    // How deep unflatten() nests maps inside map arrays. A map at this depth
-    // is left empty and one error line is logged.
+    // How deep unflatten() nests maps inside map arrays. The map being read
+    // is at depth 0, the maps of its map arrays at depth 1, and so on; a map
+    // at this depth is left empty and, when its text is not empty, one error
+    // line is logged for it. No text, however deep, exhausts the stack.
     static constexpr int kMaxNestingDepth = 64;
 
     FlattenableMap();
     ~FlattenableMap() override;
 
     // Stores `value` under `key`, replacing an entry with the same key.
-    // Refused with a warning (nothing stored) when the key contains '=', ';'
-    // or '@', when a TYPE_STRING value's string contains '=' or ';', or when
-    // `value` is null or a TYPE_STRING value without its string. `value` may
-    // be a reference obtained from get() on this map.
+    // `value` may be a reference obtained from get() on this map. Refused
+    // (nothing stored, an entry under `key` stays) with a warning line,
+    // priority 5, in this order:
+    //  - "Key \"%s\"contains invalid character (= or ; or @)" (the key);
+    //  - "Value for key \"%s\" is null or a string value without its string"
+    //    (the key);
+    //  - "Value \"%s\"contains invalid character (= or ;)" (the string, of a
+    //    TYPE_STRING value, up to its first zero byte). The strings of a
+    //    string array and the maps of a map array are not examined.
     void set(const char* key, const sp<TypedValue>& value);
 
     // Typed set operations: each builds a new value and stores it as above.
@@ -63,10 +70,21 @@ public:
     const sp<TypedValue>& get(const char* key) const;
     bool contains(const char* key) const;
 
-    // The map text; the empty text for an empty map.
+    // The map text; the empty text for an empty map. The maps of a map array
+    // are written through their own (virtual) flatten().
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
-    // first zero byte). Of a key that occurs several times the last wins.
+    // first zero byte). Of a key that occurs several times the last wins. A
+    // value beginning with '[' runs to its matching ']' and then to the next
+    // ';'; when its brackets never close, it ends at the next ';' as any
+    // other value. Each value text becomes a value by TypedValue's text
+    // constructor. Log lines, priority 6:
+    //  - "unflatten over arena_maxclass %s %zu": a key longer than
+    //    kMaxEntryLength, or a value that a ';' ends longer than that; the
+    //    text from the key (or value) on, and its length. Reading stops; the
+    //    entries before it stay.
+    //  - "unflatten over max nesting depth %s %d": a map nested
+    //    kMaxNestingDepth deep is left empty; its text and the bound.
     virtual void unflatten(const String8& text);
 
     // The number of entries, and the key and value at `index` in key order.
@@ -79,6 +97,12 @@ protected:
     const sp<TypedValue> mNullValue;
 
 private:
+    friend class TypedValue;
+
+    // unflatten() of the text [text, end), which holds no zero byte, for a
+    // map at nesting depth `depth`.
+    void unflattenAt(const char* text, const char* end, int depth);
+
     FlattenableMap(const FlattenableMap&) = delete;
     FlattenableMap& operator=(const FlattenableMap&) = delete;
 };

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <utils/List.h>
 #include <utils/RefBase.h>
@@ -56,9 +57,23 @@ public:
 
     // A value without a type: mType 0, mSize 0, payload cleared.
     TypedValue();
-    // Builds the value from a value text. Never fails: text outside the
-    // format becomes a TYPE_STRING value holding the whole text (a warning is
-    // logged).
+    // Builds the value from a value text, read up to its first zero byte.
+    // Never fails. Integers follow strtol/strtoll/strtoull with base 0 and
+    // saturate at the limits of their type (32-bit values at the int32_t
+    // limits on every host); floats follow strtof in the C locale, whatever
+    // the process locale. Arrays take mSize from the separators they announce.
+    // Log lines (tag "FlattenableMap"):
+    //  - priority 6, "TypedValue unflatten over arena_maxclass %s %zu": an
+    //    array element longer than kMaxElementLength, or one followed neither
+    //    by its separator nor by a ']'; the text from the element on and the
+    //    element's length (for the second case the length of that rest of
+    //    the payload). No further element is read.
+    //  - priority 5, "TypedValue \"%s\" is outside the value text format, kept
+    //    as a string": a text without '@' or with a type code that is none of
+    //    the ten becomes a TYPE_STRING value holding the whole text. An array
+    //    payload of fewer than two bytes gives an array without elements.
+    // The maps of a map array are plain FlattenableMap objects, nested at
+    // most FlattenableMap::kMaxNestingDepth deep (see there).
     explicit TypedValue(const String8& text);
     ~TypedValue() override;
 
@@ -66,7 +81,10 @@ public:
     static sp<TypedValue> create(const String8& text);
 
     // The value text. A value whose mType is none of the ten ends the
-    // process with a fatal assertion.
+    // process with a fatal assertion. Strings are written up to their first
+    // zero byte; floats as printf's "%g" writes them. A null string or list
+    // pointer is written as an empty string or array, a null map inside a map
+    // array as an empty map.
     String8 flatten() const;
     // The value text without "@<type code>": "42", "true", "[1,2,3]", or a
     // string value's string.
@@ -76,9 +94,19 @@ public:
     // the start of the storage and slots[1..size-1] with the next items, null
     // once they run out. `size` must be above 0 (fatal assertion otherwise).
     // On a value that is not a TYPE_STRING value every slot becomes null.
+    // Reentrant: no tokeniser position is shared with other callers.
     void splitStringArray(char** slots, unsigned int size);
 
 private:
+    friend class FlattenableMap;
+
+    // Fills a value fresh from the default constructor from the value text
+    // [text, end), which holds no zero byte. The maps of a map array are read
+    // at nesting depth `depth` + 1.
+    void parse(const char* text, const char* end, int depth);
+    // Appends the value text to `out` (flatten() without a String8 of its own).
+    void appendText(std::string& out) const;
+
     TypedValue(const TypedValue&) = delete;
     TypedValue& operator=(const TypedValue&) = delete;
 };

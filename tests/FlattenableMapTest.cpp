@@ -1,0 +1,494 @@
+// FlattenableMap: the typed set operations, the key and string tests, get and
+// contains, the map text, unflatten with its limits, nested and derived maps.
+#include <pthread.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <FlattenableMap.h>
+#include <TypedValue.h>
+#include <android/log.h>
+#include <media/stagefright/foundation/AString.h>
+#include <utils/List.h>
+#include <utils/String8.h>
+
+#include "LogCapture.h"
+
+namespace android {
+namespace {
+
+using rivo_test::LogCapture;
+using rivo_test::LogLine;
+
+std::string str(const String8& s) { return std::string(s.c_str(), s.length()); }
+String8 s8(const std::string& s) { return String8(s.c_str(), s.size()); }
+
+sp<FlattenableMap> mapOf(const std::string& text) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->unflatten(s8(text));
+    return map;
+}
+
+std::string asLogged(std::string message) {
+    if (message.size() > LOGGER_ENTRY_MAX_PAYLOAD_TEXT) message.resize(LOGGER_ENTRY_MAX_PAYLOAD_TEXT);
+    return message;
+}
+LogLine error(const std::string& message) { return {ANDROID_LOG_ERROR, "FlattenableMap", asLogged(message)}; }
+LogLine warning(const std::string& message) { return {ANDROID_LOG_WARN, "FlattenableMap", asLogged(message)}; }
+
+template <typename T>
+List<T> listOf(std::initializer_list<T> values) {
+    List<T> list;
+    for (const T& v : values) list.push_back(v);
+    return list;
+}
+
+std::vector<std::string> keysOf(const FlattenableMap& map) {
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < map.size(); ++i) keys.push_back(str(map.keyAt(i)));
+    return keys;
+}
+
+TEST(FlattenableMapTest, MapTextHoldsTheEntriesInKeyOrder) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    EXPECT_EQ(str(map->flatten()), "");
+    map->set("b", 2);
+    map->set("a", "x");
+    EXPECT_EQ(str(map->flatten()), "a=x@1987277938;b=2@1986621044");
+    sp<FlattenableMap> inner = new FlattenableMap();
+    inner->set("k", 1);
+    List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+    map->set("m", maps);
+    EXPECT_EQ(str(map->flatten()), "a=x@1987277938;b=2@1986621044;m=[k=1@1986621044]@1634689642");
+}
+
+// Keys stand in unsigned byte order, a key that begins another first; get()
+// finds each of them.
+TEST(FlattenableMapTest, KeysAreOrderedAsUnsignedBytes) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    const std::vector<std::string> keys = {"\xff", "ab", "a", "B", " ", "", "\x7f", "\x80z", "a b"};
+    for (size_t i = 0; i < keys.size(); ++i) map->set(keys[i].c_str(), static_cast<int>(i));
+    EXPECT_EQ(keysOf(*map), (std::vector<std::string>{"", " ", "B", "a", "a b", "ab", "\x7f", "\x80z", "\xff"}));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(map->contains(keys[i].c_str())) << i;
+        EXPECT_EQ(map->get(keys[i].c_str())->mValue.int32Value, static_cast<int>(i));
+    }
+    for (const char* missing : {"A", "b", "\x80", "aa", "\xff\xff"}) {
+        EXPECT_EQ(map->get(missing), nullptr) << missing;
+        EXPECT_FALSE(map->contains(missing)) << missing;
+    }
+}
+
+// The typed set operations: type, mSize, payload, and the text written.
+TEST(FlattenableMapTest, TypedSetsFillTypeSizeAndPayload) {
+    List<int> ints = listOf<int>({1, -2, 3});
+    List<long long> longs = listOf<long long>({5000000000LL, -1});
+    List<unsigned long long> ulongs = listOf<unsigned long long>({18446744073709551615ULL, 7});
+    List<String8> strings = listOf<String8>({String8("p"), String8("q")});
+    List<AString> astrings = listOf<AString>({AString("p"), AString("q")});
+    sp<FlattenableMap> inner = new FlattenableMap();
+    inner->set("k", 1);
+    List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner, inner});
+
+    struct Case {
+        std::function<void(FlattenableMap&)> set;
+        int32_t type;
+        int32_t size;
+        const char* text;
+    } const cases[] = {
+        {[](FlattenableMap& m) { m.set("k", "hello world"); }, TypedValue::TYPE_STRING, 4, "hello world@1987277938"},
+        {[](FlattenableMap& m) { m.set("k", String8("hello")); }, TypedValue::TYPE_STRING, 5, "hello@1987277938"},
+        {[](FlattenableMap& m) { m.set("k", true); }, TypedValue::TYPE_BOOL, 1, "true@1986161774"},
+        {[](FlattenableMap& m) { m.set("k", -7); }, TypedValue::TYPE_INT32, 4, "-7@1986621044"},
+        {[](FlattenableMap& m) { m.set("k", 5000000000LL); }, TypedValue::TYPE_INT64, 8, "5000000000@1986817639"},
+        {[](FlattenableMap& m) { m.set("k", 0.5f); }, TypedValue::TYPE_FLOAT, 4, "0.5@1986423924"},
+        {[&](FlattenableMap& m) { m.set("k", ints); }, TypedValue::TYPE_INT32_ARRAY, 3, "[1,-2,3]@1634299508"},
+        {[&](FlattenableMap& m) { m.set("k", longs); }, TypedValue::TYPE_INT64_ARRAY, 2,
+         "[5000000000,-1]@1634496103"},
+        {[&](FlattenableMap& m) { m.set("k", ulongs); }, TypedValue::TYPE_UINT64_ARRAY, 2, "[-1,7]@1635085422"},
+        {[&](FlattenableMap& m) { m.set("k", strings); }, TypedValue::TYPE_STRING_ARRAY, 2, "[p,q]@1634956402"},
+        {[&](FlattenableMap& m) { m.set("k", astrings); }, TypedValue::TYPE_STRING_ARRAY, 2, "[p,q]@1634956402"},
+        {[&](FlattenableMap& m) { m.set("k", maps); }, TypedValue::TYPE_MAP_ARRAY, 2,
+         "[k=1@1986621044\\k=1@1986621044]@1634689642"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        sp<FlattenableMap> map = new FlattenableMap();
+        c.set(*map);
+        const sp<TypedValue> value = map->get("k");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->mType, c.type);
+        EXPECT_EQ(value->mSize, c.size);
+        EXPECT_EQ(str(map->flatten()), std::string("k=") + c.text);
+    }
+}
+
+// Lists are copied: changing the caller's list afterwards changes nothing,
+// and AString elements keep their zero bytes.
+TEST(FlattenableMapTest, ListsAreCopied) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    List<int> ints = listOf<int>({1});
+    map->set("k", ints);
+    ints.push_back(2);
+    EXPECT_EQ(map->get("k")->mValue.int32List->size(), 1u);
+
+    List<AString> astrings = listOf<AString>({AString("a\0b", 3)});
+    map->set("s", astrings);
+    const String8& element = *map->get("s")->mValue.stringList->begin();
+    EXPECT_EQ(str(element), std::string("a\0b", 3));
+}
+
+// An empty list stores nothing and logs nothing; the entry under the key
+// stays.
+TEST(FlattenableMapTest, EmptyListsStoreNothing) {
+    const std::function<void(FlattenableMap&)> emptySets[] = {
+        [](FlattenableMap& m) { List<int> l; m.set("k", l); },
+        [](FlattenableMap& m) { List<long long> l; m.set("k", l); },
+        [](FlattenableMap& m) { List<unsigned long long> l; m.set("k", l); },
+        [](FlattenableMap& m) { List<String8> l; m.set("k", l); },
+        [](FlattenableMap& m) { List<AString> l; m.set("k", l); },
+        [](FlattenableMap& m) { List<sp<FlattenableMap>> l; m.set("k", l); },
+        [](FlattenableMap& m) { List<int> l; m.set("a=b", l); },  // the key is not examined
+    };
+    for (const auto& setEmpty : emptySets) {
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("k", 7);
+        LogCapture log;
+        setEmpty(*map);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(str(map->flatten()), "k=7@1986621044");
+    }
+}
+
+TEST(FlattenableMapTest, KeyTestRefusesEqualsSemicolonAndAt) {
+    for (const char* key : {"a=b", "a;b", "a@b", "=", "x;y@z"}) {
+        SCOPED_TRACE(key);
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("a", 1);
+        LogCapture log;
+        map->set(key, 2);
+        EXPECT_EQ(log.lines(), (std::vector<LogLine>{warning(std::string("Key \"") + key +
+                                                             "\"contains invalid character (= or ; or @)")}));
+        EXPECT_EQ(str(map->flatten()), "a=1@1986621044");
+    }
+    // An entry that unflatten stored under such a key stays as it was.
+    sp<FlattenableMap> read = mapOf("x;y@z=1@1986621044");
+    {
+        LogCapture quiet;
+        read->set("x;y@z", 2);
+    }
+    EXPECT_EQ(str(read->flatten()), "x;y@z=1@1986621044");
+
+    sp<FlattenableMap> map = new FlattenableMap();
+    LogCapture log;
+    map->set("a b", 1);
+    map->set("", 2);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(str(map->flatten()), "=2@1986621044;a b=1@1986621044");
+}
+
+TEST(FlattenableMapTest, StringTestRefusesEqualsAndSemicolon) {
+    for (const char* text : {"x=y", ";", "a;b=c"}) {
+        SCOPED_TRACE(text);
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("k", 1);
+        LogCapture log;
+        map->set("k", text);
+        map->set("k", String8(text));
+        const LogLine line = warning(std::string("Value \"") + text + "\"contains invalid character (= or ;)");
+        EXPECT_EQ(log.lines(), (std::vector<LogLine>{line, line}));
+        EXPECT_EQ(str(map->flatten()), "k=1@1986621044");
+    }
+    // Accepted: '@' and '[' in a string; a ';' after a zero byte; the strings
+    // of a string array.
+    sp<FlattenableMap> map = new FlattenableMap();
+    LogCapture log;
+    map->set("a", "x@y");
+    map->set("b", "[x");
+    map->set("c", String8("ok\0;", 4));
+    List<String8> strings = listOf<String8>({String8("a;b")});
+    map->set("d", strings);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(str(map->flatten()), "a=x@y@1987277938;b=[x@1987277938;c=ok@1987277938;d=[a;b]@1634956402");
+    EXPECT_EQ(str(mapOf("k=[a;b]@1634956402")->flatten()), "k=[a;b]@1634956402");
+}
+
+// This library's rule: a null value, or a string value without its string,
+// is refused with a warning; the map never holds a value flatten() cannot
+// write.
+TEST(FlattenableMapTest, NullValuesAreRefused) {
+    sp<TypedValue> stringless = new TypedValue();
+    stringless->mType = TypedValue::TYPE_STRING;
+    for (const sp<TypedValue>& value : {sp<TypedValue>(), stringless}) {
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("k", 1);
+        LogCapture log;
+        map->set("k", value);
+        EXPECT_EQ(log.lines(),
+                  (std::vector<LogLine>{warning("Value for key \"k\" is null or a string value without its string")}));
+        EXPECT_EQ(str(map->flatten()), "k=1@1986621044");
+    }
+}
+
+TEST(FlattenableMapTest, SetReplacesAndSharesValues) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->set("k", 1);
+    map->set("k", 2);
+    EXPECT_EQ(str(map->flatten()), "k=2@1986621044");
+
+    // The reference get() gives may be set again, under the same key or
+    // another: the value is shared, not copied.
+    map->set("k", map->get("k"));
+    EXPECT_EQ(str(map->flatten()), "k=2@1986621044");
+    map->set("j", map->get("k"));
+    EXPECT_EQ(map->get("j"), map->get("k"));
+    EXPECT_EQ(map->get("k")->getStrongCount(), 2);
+    EXPECT_EQ(str(map->flatten()), "j=2@1986621044;k=2@1986621044");
+}
+
+// A map set into another map's map array is shared: changing it later shows
+// in the outer map's text.
+TEST(FlattenableMapTest, NestedMapsAreShared) {
+    sp<FlattenableMap> inner = new FlattenableMap();
+    inner->set("a", 1);
+    List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+    sp<FlattenableMap> outer = new FlattenableMap();
+    outer->set("m", maps);
+    inner->set("b", 2);
+    EXPECT_EQ(str(outer->flatten()), "m=[a=1@1986621044;b=2@1986621044]@1634689642");
+}
+
+// A map derived from FlattenableMap inside a map array is written through its
+// own flatten().
+TEST(FlattenableMapTest, DerivedMapsAreWrittenThroughTheirOverride) {
+    class Tagged : public FlattenableMap {
+    public:
+        String8 flatten() override {
+            String8 text("tag=1@1986621044;");
+            text.append(FlattenableMap::flatten());
+            return text;
+        }
+    };
+    sp<FlattenableMap> derived = new Tagged();
+    derived->set("x", 2);
+    sp<FlattenableMap> plain = new FlattenableMap();
+    plain->set("y", 3);
+    List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({plain, derived});
+    sp<FlattenableMap> outer = new FlattenableMap();
+    outer->set("m", maps);
+    EXPECT_EQ(str(outer->flatten()), "m=[y=3@1986621044\\tag=1@1986621044;x=2@1986621044]@1634689642");
+}
+
+// Maps of every type, nested, survive flatten and unflatten.
+TEST(FlattenableMapTest, EveryTypeRoundTrips) {
+    auto fill = [](FlattenableMap& map) {
+        List<int> ints = listOf<int>({-2147483647 - 1, 0, 2147483647});
+        List<long long> longs = listOf<long long>({-9223372036854775807LL - 1, 9223372036854775807LL});
+        List<unsigned long long> ulongs = listOf<unsigned long long>({0, 18446744073709551615ULL});
+        List<String8> strings = listOf<String8>({String8("a b"), String8("x@y"), String8("[z]")});
+        List<AString> astrings = listOf<AString>({AString("p")});
+        map.set("s", "text with spaces");
+        map.set("s8", String8("[z] @x"));
+        map.set("b", false);
+        map.set("i", -42);
+        map.set("l", -5000000000LL);
+        map.set("f", 1.25e-7f);
+        map.set("ai", ints);
+        map.set("al", longs);
+        map.set("au", ulongs);
+        map.set("as", strings);
+        map.set("aa", astrings);
+    };
+    // Two maps side by side in the outer array, each holding one nested map
+    // three levels down.
+    sp<FlattenableMap> leaf = new FlattenableMap();
+    fill(*leaf);
+    sp<FlattenableMap> chain = leaf;
+    for (int level = 0; level < 3; ++level) {
+        sp<FlattenableMap> up = new FlattenableMap();
+        fill(*up);
+        List<sp<FlattenableMap>> one = listOf<sp<FlattenableMap>>({chain});
+        up->set("m", one);
+        chain = up;
+    }
+    sp<FlattenableMap> outer = new FlattenableMap();
+    fill(*outer);
+    List<sp<FlattenableMap>> two = listOf<sp<FlattenableMap>>({chain, leaf});
+    outer->set("m", two);
+
+    const String8 text = outer->flatten();
+    LogCapture log;
+    const sp<FlattenableMap> back = mapOf(str(text));
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(str(back->flatten()), str(text));
+    EXPECT_EQ(back->size(), outer->size());
+    EXPECT_EQ(back->get("f")->mValue.floatValue, 1.25e-7f);
+    EXPECT_EQ(back->get("m")->mValue.mapList->size(), 2u);
+    EXPECT_EQ(str(*back->get("s8")->mValue.stringValue), "[z] @x");
+}
+
+// unflatten: (text, keys, text written back).
+TEST(FlattenableMapTest, UnflattenCutsEntries) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> keys;
+        const char* written;
+    } const cases[] = {
+        {"", {}, ""},
+        {"junk", {}, ""},
+        {"b=2@1986621044;a=1@1986621044;b=3@1986621044", {"a", "b"}, "a=1@1986621044;b=3@1986621044"},
+        {"a=1@1986621044;;b=2@1986621044", {";b", "a"}, ";b=2@1986621044;a=1@1986621044"},
+        {"x;y=1@1986621044", {"x;y"}, "x;y=1@1986621044"},
+        {"a=1@1986621044;", {"a"}, "a=1@1986621044"},
+        {"a=1@1986621044;junk", {"a"}, "a=1@1986621044"},
+        {"=5@1986621044", {""}, "=5@1986621044"},
+        {"k=[a=1@1986621044;b=2@1986621044]@1634689642;z=0@1986621044", {"k", "z"},
+         "k=[a=1@1986621044;b=2@1986621044]@1634689642;z=0@1986621044"},
+        // The search for ';' starts at the matching ']'.
+        {"k=[a]b;c=1@1986621044", {"c", "k"}, "c=1@1986621044;k=[a]b@1987277938"},
+        {"k=[a=[b;c]d;e]x@1634956402;z=1@1986621044", {"k", "z"}, "k=[a=[b;c]d;e]@1634956402;z=1@1986621044"},
+        // This library's rule for a '[' that never closes: the value ends at
+        // the next ';', as any other value.
+        {"k=[x@1987277938;z=1@1986621044", {"k", "z"}, "k=[x@1987277938;z=1@1986621044"},
+        {"k=[[x]@1987277938;z=1@1986621044", {"k", "z"}, "k=[[x]@1987277938;z=1@1986621044"},
+        {"k=[", {"k"}, "k=[@1987277938"},
+        // A later ']' closes it: that cannot be told from an array.
+        {"k=[x@1987277938;m=]@1987277938", {"k"}, "k=[x@1987277938;m=]@1987277938"},
+        // The empty value text becomes the empty string.
+        {"k=;j=1@1986621044", {"j", "k"}, "j=1@1986621044;k=@1987277938"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LogCapture log;  // values outside the format warn
+        const sp<FlattenableMap> map = mapOf(c.text);
+        EXPECT_EQ(keysOf(*map), c.keys);
+        EXPECT_EQ(str(map->flatten()), c.written);
+    }
+    // A zero byte inside the String8 ends the text.
+    EXPECT_EQ(keysOf(*mapOf(std::string("a=1@1986621044\0b=2@1986621044", 29))), std::vector<std::string>{"a"});
+}
+
+// A value set beside other entries whose brackets never close survives
+// flatten and unflatten.
+TEST(FlattenableMapTest, UnclosedBracketDoesNotSwallowLaterEntries) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->set("a", 1);
+    map->set("k", "[x");
+    map->set("z", "[[y]");
+    const std::string text = str(map->flatten());
+    EXPECT_EQ(str(mapOf(text)->flatten()), text);
+    EXPECT_EQ(mapOf(text)->size(), 3u);
+}
+
+// Of equal keys the last in the text wins, in any order of the entries: the
+// map is the one that set() builds.
+TEST(FlattenableMapTest, UnflattenInAnyOrderGivesTheSameMap) {
+    constexpr int kCount = 500;
+    sp<FlattenableMap> built = new FlattenableMap();
+    std::vector<std::string> entries;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        built->set(key.c_str(), i);
+        entries.push_back(key + "=" + std::to_string(i) + "@1986621044");
+    }
+    const std::string want = str(built->flatten());
+    auto join = [](const std::vector<std::string>& parts) {
+        std::string text;
+        for (const std::string& part : parts) text += (text.empty() ? "" : ";") + part;
+        return text;
+    };
+    EXPECT_EQ(str(mapOf(join(entries))->flatten()), want);
+    EXPECT_EQ(str(mapOf(join(std::vector<std::string>(entries.rbegin(), entries.rend())))->flatten()), want);
+    // Stale copies of every key before the real ones, both in shuffled order.
+    std::vector<std::string> withStale;
+    for (int i = 0; i < kCount; ++i) withStale.push_back("k" + std::to_string((i * 7) % kCount) + "=-1@1986621044");
+    for (int i = 0; i < kCount; ++i) withStale.push_back(entries[(i * 13) % kCount]);
+    EXPECT_EQ(str(mapOf(join(withStale))->flatten()), want);
+}
+
+TEST(FlattenableMapTest, UnflattenDropsWhatTheMapHeld) {
+    for (const char* text : {"", "junk", "b=2@1986621044"}) {
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("a", 1);
+        map->unflatten(String8(text));
+        EXPECT_FALSE(map->contains("a")) << text;
+    }
+}
+
+// Keys of exactly kMaxEntryLength bytes are read, longer ones stop the
+// reading; so do values that a ';' ends, while the last value has no limit.
+TEST(FlattenableMapTest, EntryLengthLimits) {
+    const size_t limit = FlattenableMap::kMaxEntryLength;
+    const std::string keyFits(limit, 'k');
+    const std::string keyOver(limit + 1, 'k');
+    const std::string valueOver = std::string(limit + 1 - 11, '7') + "@1986621044";
+    ASSERT_EQ(valueOver.size(), limit + 1);
+    const std::string valueFits = valueOver.substr(1);
+    struct Case {
+        std::string text;
+        size_t entries;
+        std::vector<LogLine> log;
+    } const cases[] = {
+        {keyFits + "=1@1986621044", 1, {}},
+        {keyOver + "=1@1986621044;a=1@1986621044", 0,
+         {error("unflatten over arena_maxclass " + keyOver + "=1@1986621044;a=1@1986621044 " +
+                std::to_string(limit + 1))}},
+        {"a=1@1986621044;b=" + valueOver, 2, {}},
+        {"a=1@1986621044;b=" + valueFits + ";c=1@1986621044", 3, {}},
+        {"a=1@1986621044;b=" + valueOver + ";c=1@1986621044", 1,
+         {error("unflatten over arena_maxclass " + valueOver + ";c=1@1986621044 " + std::to_string(limit + 1))}},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const sp<FlattenableMap> map = mapOf(c.text);
+        EXPECT_EQ(map->size(), c.entries);
+        EXPECT_EQ(log.lines(), c.log);
+    }
+}
+
+// Runs `work` on a thread with a 256 KiB stack.
+void onSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// This library's rule for nesting: a map kMaxNestingDepth deep is left empty
+// with one error line, so text nested far deeper parses on a small stack.
+TEST(FlattenableMapTest, NestingIsCutAtTheDepthBound) {
+    auto nested = [](size_t levels, const std::string& deepest) {
+        std::string text;
+        for (size_t i = 0; i < levels; ++i) text += "k=[";
+        text += deepest;
+        for (size_t i = 0; i < levels; ++i) text += "]@1634689642";
+        return text;
+    };
+    const size_t depth = FlattenableMap::kMaxNestingDepth;
+    const std::string text = nested(3000, "k=1@1986621044");
+    sp<FlattenableMap> map = new FlattenableMap();
+    std::string written;
+    LogCapture log;
+    onSmallStack([&] {
+        map->unflatten(s8(text));
+        written = str(map->flatten());
+    });
+    EXPECT_EQ(written, nested(depth - 1, "k=[]@1634689642"));
+    EXPECT_EQ(log.lines(), (std::vector<LogLine>{error("unflatten over max nesting depth " +
+                                                       nested(3000 - depth, "k=1@1986621044") + " " +
+                                                       std::to_string(depth))}));
+}
+
+}  // namespace
+}  // namespace android
