@@ -80,8 +80,8 @@ null, an object outside an array and mixed arrays need the typed form.
 
 Refused, with exit 1 and the key's path on stderr, nothing on stdout: keys
 holding '=', ';' or '@', string values holding '=' or ';' (the map refuses
-them), zero bytes, numbers outside their type, maps nested deeper than the
-reader goes.
+them), zero bytes, numbers outside their type, non-empty maps nested 64 map
+arrays deep (the reader would leave them empty).
 )help";
 
 const char kCheckHelp[] = R"help(
@@ -98,14 +98,15 @@ after a round trip (N counts bytes from 0):
   wins); keys, values ended by ';' and array elements over 100000 bytes;
   map arrays whose elements hold backslashes, which the format cannot cut
   apart (nested map arrays of two or more maps, strings or keys holding a
-  backslash inside a nested map); maps nested too deep; text without '=';
-  a zero byte.
-Exit status 0 when clean (nothing printed), 1 when it found something.
-)help";
+  backslash inside a nested map); maps nested 64 map arrays deep, which
+  the reader leaves empty; text without '='; a zero byte.
+
+Exit status: 0 clean (nothing printed), 1 findings (their count on stderr),
+2 bad usage.)help";
 
 const char kNumberHelp[] =
-    "\nNumbers are decimal or 0x hexadecimal, with an optional '-'; values from "
-    "2^31 to 2^32-1\nstand for that 32-bit pattern (0xFFFFFFFF is -1).";
+    "\nNumbers are decimal or 0x hexadecimal, with an optional '-'; values from\n"
+    "2^31 to 2^32-1 stand for that 32-bit pattern (0xFFFFFFFF is -1).";
 
 void writeOut(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
@@ -189,14 +190,15 @@ int main(int argc, char** argv) {
 
     CLI::App* check = app.add_subcommand("check", "Report what in a map text would not survive a round trip");
     CLI::Option* checkText = check->add_option("TEXT", text, "Map text (default: standard input)");
-    check->footer(std::string(kCheckHelp) + "\n" + kExitHelp);
+    check->footer(kCheckHelp);
     check->callback([&] {
         action = [&] { return runCheck(inputText(text, checkText->count() > 0)); };
     });
 
     CLI::App* event = app.add_subcommand("event", "Print the name of a status, event or info code");
     event->add_option("CODE", number, "Status code, e.g. -9999 or 3001")->required();
-    event->footer(std::string(kNumberHelp) + " Code 0 has the empty name.\n\n" + kExitHelp);
+    event->footer(std::string(kNumberHelp) +
+                  "\nCode 0 has the empty name: the output is an empty line.\n\n" + kExitHelp);
     event->callback([&] {
         action = [&] {
             writeOut(eventName(number) + "\n");
