@@ -191,8 +191,9 @@ const Texts& textsFor(const WorkloadSpec& spec) {
     t.jsonText = jsonText(content);
 
     // The text must read back as the map it stands for, so that every
-    // system is measured on the same content.
-    const String8 expected = buildMap(content)->flatten();
+    // system is measured on the same content. (The map is built in key
+    // order: set() in reverse key order moves every entry each time.)
+    const String8 expected = buildMap(spec.reverse ? reversed(content) : content)->flatten();
     sp<FlattenableMap> parsed = new FlattenableMap();
     parsed->unflatten(t.mapText);
     if (!spec.reverse && t.mapText != expected) {
@@ -383,6 +384,11 @@ void registerAll() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("rapidjson", RAPIDJSON_VERSION_STRING);
+    benchmark::AddCustomContext("nlohmann_json",
+                                std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
+                                    std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
+                                    std::to_string(NLOHMANN_JSON_VERSION_PATCH));
     bench::registerAll();
     const bool color = isatty(STDOUT_FILENO) != 0;
     bench::SummaryReporter reporter(color ? benchmark::ConsoleReporter::OO_ColorTabular

@@ -129,7 +129,8 @@ void SummaryReporter::printSummary(std::ostream& out) const {
     std::vector<long> sizes;
     for (const auto& [name, result] : mResults) {
         long entries = 0;
-        if (std::sscanf(name.c_str(), "scaling/key/%ld/map", &entries) == 1) {
+        if (std::sscanf(name.c_str(), "scaling/key/%ld/", &entries) == 1 &&
+            name == "scaling/key/" + std::to_string(entries) + "/map") {
             sizes.push_back(entries);
         }
     }
@@ -156,7 +157,7 @@ void SummaryReporter::printSummary(std::ostream& out) const {
                         // The goal holds at the largest size; smaller ones are shown plain.
                         const double ratio = perEntry / mapKey;
                         row.push_back(i + 1 == sizes.size()
-                                          ? verdict(ratio, kGoalReverseOverKey, true) + " (<=1.2)"
+                                          ? verdict(ratio, kGoalReverseOverKey, true)
                                           : formatNumber(ratio, "%.2f"));
                     } else {
                         row.push_back("-");
@@ -165,6 +166,7 @@ void SummaryReporter::printSummary(std::ostream& out) const {
             }
             printRow(out, row, scalingWidths);
         }
+        out << "goal: reverse/key <= 1.2 at " << sizes.back() << " entries\n";
     }
 
     // Heap use after parsing the 10k workload.
