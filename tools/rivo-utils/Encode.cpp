@@ -271,8 +271,8 @@ int32_t typedEntryCode(const Json& v, const std::string& path) {
 
 sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int depth) {
     if (depth >= FlattenableMap::kMaxNestingDepth && !object.empty()) {
-        fail(path, "maps nested deeper than " + std::to_string(FlattenableMap::kMaxNestingDepth) +
-                       " levels, which the map text reader leaves empty");
+        fail(path, "this map is nested " + std::to_string(depth) +
+                       " map arrays deep, where the map text reader leaves maps empty");
     }
     sp<FlattenableMap> map = new FlattenableMap;
     for (const auto& member : object.items()) {

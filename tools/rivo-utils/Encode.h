@@ -20,8 +20,9 @@ namespace rivo_tool {
 // Throws InputError, naming the key, for text that is no JSON, a key that
 // holds '=', ';', '@' or a zero byte, a string value that holds '=', ';' or
 // a zero byte (a string[] element: a zero byte), a number outside its type's
-// range, a value whose type cannot be inferred, and maps nested deeper than
-// FlattenableMap::kMaxNestingDepth.
+// range, a value whose type cannot be inferred, and a map with entries nested
+// FlattenableMap::kMaxNestingDepth map arrays deep (the reader leaves it
+// empty).
 std::string encodeJson(const std::string& json);
 
 }  // namespace rivo_tool

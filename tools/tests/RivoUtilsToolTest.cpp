@@ -349,6 +349,9 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
         {nestedText(64),
          "offset 192: map nested 64 levels deep, the deepest the reader goes: it is left "
          "empty\n"},
+        {nestedText(5000),
+         "offset 192: map nested 64 levels deep, the deepest the reader goes: it is left "
+         "empty\n"},
     };
     for (const auto& c : cases) {
         const Result r = run({"check"}, c.text);
@@ -357,6 +360,27 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
         EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << shown;
         EXPECT_EQ(countLines(r.err), c.findings.empty() ? 0u : 1u) << shown << "\n" << r.err;
     }
+}
+
+// The JSON form of nestedText(depth).
+std::string nestedJson(int depth) {
+    std::string json = R"({"z": 1})";
+    for (int i = 0; i < depth; ++i) json = R"({"k": [)" + json + "]}";
+    return json;
+}
+
+TEST(RivoUtilsEncode, RefusesMapsNestedAsDeepAsTheReaderLeavesEmpty) {
+    const Result deepest = run({"encode"}, nestedJson(63));
+    EXPECT_EQ(deepest.status, 0) << deepest.err;
+    EXPECT_EQ(deepest.out, nestedText(63) + "\n");
+
+    const Result tooDeep = run({"encode"}, nestedJson(64));
+    EXPECT_EQ(tooDeep.status, 1);
+    EXPECT_EQ(tooDeep.out, "");
+    EXPECT_NE(tooDeep.err.find("k[0]: this map is nested 64 map arrays deep, where the map text "
+                               "reader leaves maps empty\n"),
+              std::string::npos)
+        << tooDeep.err;
 }
 
 TEST(RivoUtilsNames, PrintTheLibrarysNames) {
