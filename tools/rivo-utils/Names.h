@@ -1,4 +1,5 @@
-// event, dataspace, fourcc: the library's names of numbers.
+// event, dataspace, fourcc: the library's names of numbers. The three name
+// functions throw InputError for an argument they cannot read.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,5 @@ std::string dataspaceName(const std::string& value);
 // \xNN). For any other text of exactly four bytes: the code, as
 // "0x<8 hex digits> <decimal>".
 std::string fourccText(const std::string& codeOrText);
-
-// Each throws InputError for an argument it cannot read.
 
 }  // namespace rivo_tool
