@@ -1,10 +1,10 @@
 // Time and peak memory of unflatten() and flatten() on one large map text,
 // to show both grow in proportion to the text. Not a test: it prints figures.
 //
-//   c++ -O2 -std=c++17 -Iinclude -Iplatform/include fuzz/LargeMapText.cpp \
-//       -Lbuild/default -Lbuild/default/platform -lrivo_utils -lrivo_platform \
-//       -Wl,-rpath,$PWD/build/default:$PWD/build/default/platform -o build/default/large-map-text
-//   for mib in 4 8 16 32 64; do build/default/large-map-text $mib; done
+//   b=build/default
+//   c++ -O2 -std=c++17 -Iinclude -Iplatform/include fuzz/LargeMapText.cpp -L$b -L$b/platform
+//       -lrivo_utils -lrivo_platform -Wl,-rpath,$PWD/$b:$PWD/$b/platform -o $b/large-map-text
+//   for mib in 4 8 16 32 64; do $b/large-map-text $mib; done
 //
 // The peak is the resident size above what the process held before the call
 // (VmHWM after a reset, less VmRSS before). The text is a mix of all ten types with nested maps, its
@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     map->unflatten(input);
     const double parseSeconds = secondsSince(start);
     const double parsePeakMiB = (statusKiB("VmHWM:") - beforeParseKiB) / 1024.0;
+    const double mapMiB = (statusKiB("VmRSS:") - beforeParseKiB) / 1024.0;
 
     resetPeak();
     const long beforeWriteKiB = statusKiB("VmRSS:");
@@ -97,9 +98,9 @@ int main(int argc, char** argv) {
     const double writePeakMiB = (statusKiB("VmHWM:") - beforeWriteKiB) / 1024.0;
 
     const double mib = static_cast<double>(input.length()) / (1 << 20);
-    std::printf("%6.1f MiB text, %8zu entries: unflatten %7.3f s (%6.1f MiB/s), peak +%7.1f MiB "
-                "(%.2f x text); flatten %7.3f s, peak +%7.1f MiB\n",
+    std::printf("%5.1f MiB text, %7zu entries | unflatten %6.3f s, %5.1f MiB/s, peak +%6.1f MiB "
+                "(%.2f x text), map +%6.1f MiB | flatten %6.3f s, peak +%6.1f MiB\n",
                 mib, map->size(), parseSeconds, mib / parseSeconds, parsePeakMiB, parsePeakMiB / mib,
-                writeSeconds, writePeakMiB);
+                mapMiB, writeSeconds, writePeakMiB);
     return written.length() > 0 ? 0 : 1;
 }
