@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include <utils/List.h>
 #include <utils/RefBase.h>
@@ -104,8 +103,10 @@ private:
     // [text, end), which holds no zero byte. The maps of a map array are read
     // at nesting depth `depth` + 1.
     void parse(const char* text, const char* end, int depth);
+    // The buffer flatten() writes into (defined with the implementation).
+    class TextBuffer;
     // Appends the value text to `out` (flatten() without a String8 of its own).
-    void appendText(std::string& out) const;
+    void appendText(TextBuffer& out) const;
 
     TypedValue(const TypedValue&) = delete;
     TypedValue& operator=(const TypedValue&) = delete;

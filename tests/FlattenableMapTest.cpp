@@ -293,6 +293,7 @@ TEST(FlattenableMapTest, EveryTypeRoundTrips) {
         List<AString> astrings = listOf<AString>({AString("p")});
         map.set("s", "text with spaces");
         map.set("s8", String8("[z] @x"));
+        map.set("long", String8(std::string(3000, 'x').c_str()));
         map.set("b", false);
         map.set("i", -42);
         map.set("l", -5000000000LL);
@@ -346,6 +347,9 @@ TEST(FlattenableMapTest, UnflattenCutsEntries) {
         {"a=1@1986621044;", {"a"}, "a=1@1986621044"},
         {"a=1@1986621044;junk", {"a"}, "a=1@1986621044"},
         {"=5@1986621044", {""}, "=5@1986621044"},
+        {"a=1@1986621044;a=2@1986621044", {"a"}, "a=2@1986621044"},
+        {"a=1@1986621044;b=2@1986621044;c=3@1986621044;b=4@1986621044;a0=5@1986621044", {"a", "a0", "b", "c"},
+         "a=1@1986621044;a0=5@1986621044;b=4@1986621044;c=3@1986621044"},
         {"k=[a=1@1986621044;b=2@1986621044]@1634689642;z=0@1986621044", {"k", "z"},
          "k=[a=1@1986621044;b=2@1986621044]@1634689642;z=0@1986621044"},
         // The search for ';' starts at the matching ']'.
@@ -356,6 +360,9 @@ TEST(FlattenableMapTest, UnflattenCutsEntries) {
         {"k=[x@1987277938;z=1@1986621044", {"k", "z"}, "k=[x@1987277938;z=1@1986621044"},
         {"k=[[x]@1987277938;z=1@1986621044", {"k", "z"}, "k=[[x]@1987277938;z=1@1986621044"},
         {"k=[", {"k"}, "k=[@1987277938"},
+        // Brackets after one that never closes still match.
+        {"a=[x;b=[1,2]@1634299508;c=[k=1@1986621044;j=2@1986621044]@1634689642;d=[y", {"a", "b", "c", "d"},
+         "a=[x@1987277938;b=[1,2]@1634299508;c=[j=2@1986621044;k=1@1986621044]@1634689642;d=[y@1987277938"},
         // A later ']' closes it: that cannot be told from an array.
         {"k=[x@1987277938;m=]@1987277938", {"k"}, "k=[x@1987277938;m=]@1987277938"},
         // The empty value text becomes the empty string.
@@ -382,6 +389,26 @@ TEST(FlattenableMapTest, UnclosedBracketDoesNotSwallowLaterEntries) {
     const std::string text = str(map->flatten());
     EXPECT_EQ(str(mapOf(text)->flatten()), text);
     EXPECT_EQ(mapOf(text)->size(), 3u);
+}
+
+// Keys read from text are ordered as set() orders them, also when they share
+// long beginnings and differ in bytes above 0x7f.
+TEST(FlattenableMapTest, UnflattenOrdersKeysAsSet) {
+    std::vector<std::string> keys;
+    for (const size_t shared : {0, 1, 7, 8, 9, 15, 16, 31, 32, 33, 40}) {
+        for (const char* tail : {"", "a", "B", "\x80", "\xff", "a\xff", "\x7f\x80"}) {
+            keys.push_back(std::string(shared, 'p') + tail);
+        }
+    }
+    sp<FlattenableMap> built = new FlattenableMap();
+    std::string text;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string& key = keys[(i * 31) % keys.size()];  // 31 and the count share no factor
+        built->set(key.c_str(), static_cast<int>(i));
+        text += (i == 0 ? "" : ";") + key + "=" + std::to_string(i) + "@1986621044";
+    }
+    ASSERT_EQ(built->size(), keys.size());
+    EXPECT_EQ(str(mapOf(text)->flatten()), str(built->flatten()));
 }
 
 // Of equal keys the last in the text wins, in any order of the entries: the

@@ -86,7 +86,10 @@ TEST(TypedValueTest, ValueTextsOfAllTypesReadAndWriteBack) {
         // The type code follows the 32-bit integer rules too.
         {"5@0x76696E74", TypedValue::TYPE_INT32, 0, "5@1986621044"},
         {"5@ +1986621044junk", TypedValue::TYPE_INT32, 0, "5@1986621044"},
+        {"5@016632267164", TypedValue::TYPE_INT32, 0, "5@1986621044"},
+        {"5@0000000010", TypedValue::TYPE_STRING, 0, "5@0000000010@1987277938"},
     };
+    LogCapture log;  // quiet: one text is outside the format
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const sp<TypedValue> value = parse(c.text);

@@ -1,20 +1,22 @@
 // TypedValue and FlattenableMap: typed values, the map, and their texts.
 //
-// Texts are read with explicit bounds (pointer and end, never a terminator
-// of a substring) and written by appending to one growing buffer. The maps of
-// a map array are read through FlattenableMap::unflattenAt, which carries the
-// nesting depth, and written through their virtual flatten().
+// Texts are read with explicit bounds (pointer and end, never a terminator of
+// a substring) and written by appending to one growing buffer.
 #include <FlattenableMap.h>
 #include <TypedValue.h>
 
 #include <locale.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -41,10 +43,12 @@ namespace android {
 namespace {
 
 using Payload = decltype(TypedValue::mValue);
-// The buffer texts are written into before they become one String8.
-using Text = std::string;
 
 // ---- Scanning and logging -------------------------------------------------
+
+// White space and digits as the C locale has them.
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The first `byte` in [begin, end), or null.
 const char* findFirst(const char* begin, const char* end, char byte) {
@@ -74,103 +78,16 @@ String8 logText(const char* begin, const char* end) {
     return String8(begin, std::min(static_cast<size_t>(end - begin), kLogTextLimit));
 }
 
-// ---- The integer rules ----------------------------------------------------
-//
-// Integers are read as the C library's strtol family reads them with base 0:
-// white space (C locale) is skipped, an optional sign follows, then the
-// digits, hexadecimal after "0x" or "0X" and a hexadecimal digit, octal after
-// a leading 0, decimal otherwise, up to the first byte that is not a digit of
-// the base. No digits read as 0. Each rule saturates at the limits of its own
-// type, whatever the width of `long` on the host.
-
-struct ScannedInteger {
-    uint64_t magnitude = 0;
-    bool negative = false;
-    bool overflow = false;  // the digits do not fit in 64 bits
-};
-
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The value of `c` as a digit of base 36 at most; 36 for any other byte.
-unsigned digitValue(char c) {
-    if (isDigit(c)) return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a') + 10;
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A') + 10;
-    return 36;
-}
-
-ScannedInteger scanInteger(const char* p, const char* end) {
-    ScannedInteger result;
-    while (p != end && isSpace(*p)) ++p;
-    if (p != end && (*p == '+' || *p == '-')) {
-        result.negative = *p == '-';
-        ++p;
-    }
-    unsigned base = 10;
-    if (p != end && *p == '0') {
-        base = 8;
-        if (end - p > 2 && (p[1] == 'x' || p[1] == 'X') && digitValue(p[2]) < 16) {
-            base = 16;
-            p += 2;
-        }
-    }
-    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
-    for (; p != end; ++p) {
-        const unsigned digit = digitValue(*p);
-        if (digit >= base) break;
-        if (result.magnitude > (kMax - digit) / base) {
-            result.overflow = true;
-        } else {
-            result.magnitude = result.magnitude * base + digit;
-        }
-    }
-    return result;
-}
-
-// The signed rules (strtol with a 32-bit long, strtoll): out of range
-// saturates at the limits of `Signed`.
-template <typename Signed>
-Signed toSigned(const ScannedInteger& n) {
-    using Limits = std::numeric_limits<Signed>;
-    const uint64_t maxMagnitude = static_cast<uint64_t>(Limits::max());
-    if (!n.negative) {
-        return n.overflow || n.magnitude > maxMagnitude ? Limits::max() : static_cast<Signed>(n.magnitude);
-    }
-    if (n.overflow || n.magnitude > maxMagnitude + 1) return Limits::min();
-    if (n.magnitude == 0) return 0;
-    return static_cast<Signed>(-static_cast<Signed>(n.magnitude - 1) - 1);
-}
-
-// The unsigned 64-bit rule (strtoull): a minus sign negates modulo 2^64, and
-// digits beyond the range saturate at the largest value.
-uint64_t toUnsigned64(const ScannedInteger& n) {
-    if (n.overflow) return std::numeric_limits<uint64_t>::max();
-    return n.negative ? 0 - n.magnitude : n.magnitude;
-}
-
-int32_t readInt32(const char* p, const char* end) { return toSigned<int32_t>(scanInteger(p, end)); }
-int64_t readInt64(const char* p, const char* end) { return toSigned<int64_t>(scanInteger(p, end)); }
-uint64_t readUint64(const char* p, const char* end) { return toUnsigned64(scanInteger(p, end)); }
-
 // ---- Floats ---------------------------------------------------------------
 
-// [p, end) by strtof in the C locale, through a terminated copy.
+// [p, end) by strtof in the C locale, through a terminated copy (kept inside
+// the string object for the short texts that come here). The locale is the C
+// locale whatever the process set, so a decimal comma changes nothing.
 float readFloatByStrtof(const char* p, const char* end) {
-    const size_t length = static_cast<size_t>(end - p);
-    char small[64];
-    std::string large;
-    char* copy = small;
-    if (length < sizeof small) {
-        std::memcpy(small, p, length);
-        small[length] = '\0';
-    } else {
-        large.assign(p, length);
-        copy = &large[0];
-    }
+    const std::string copy(p, end);
     const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    if (cLocale == static_cast<locale_t>(0)) return strtof(copy, nullptr);
-    const float value = strtof_l(copy, nullptr, cLocale);
+    if (cLocale == static_cast<locale_t>(0)) return strtof(copy.c_str(), nullptr);
+    const float value = strtof_l(copy.c_str(), nullptr, cLocale);
     freelocale(cLocale);
     return value;
 }
@@ -189,41 +106,64 @@ float readFloat(const char* p, const char* end) {
     return readFloatByStrtof(p, end);
 }
 
-// ---- Writing --------------------------------------------------------------
-
-template <typename Integer>
-void appendInteger(Text& out, Integer value) {
-    char digits[24];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+// As printf's "%g" writes the float widened to double.
+template <typename Buffer>
+void appendFloat(Buffer& out, float value) {
+    constexpr size_t kMaxLength = 32;
+    char* const room = out.room(kMaxLength);
+    out.commit(std::to_chars(room, room + kMaxLength, static_cast<double>(value), std::chars_format::general, 6).ptr);
 }
 
-// As printf's "%g" writes the float widened to double.
-void appendFloat(Text& out, float value) {
-    char digits[32];
-    const std::to_chars_result result = std::to_chars(
-        digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::general, 6);
-    out.append(digits, result.ptr);
+// ---- Writing --------------------------------------------------------------
+//
+// Texts are written into a TypedValue::TextBuffer (defined below); these
+// helpers take it by template so that they need not name it.
+
+template <typename Buffer, typename Integer>
+void appendInteger(Buffer& out, Integer value) {
+    constexpr size_t kMaxDigits = 24;
+    char* const room = out.room(kMaxDigits);
+    out.commit(std::to_chars(room, room + kMaxDigits, value).ptr);
 }
 
 // The bytes of `text` up to its first zero byte, as "%s" writes them.
-void appendCText(Text& out, const String8& text) {
-    out.append(text.c_str(), textEnd(text));
+template <typename Buffer>
+void appendCText(Buffer& out, const String8& text) {
+    out.append(text.c_str(), static_cast<size_t>(textEnd(text) - text.c_str()));
+}
+
+// "@" and the ten decimal digits of a type code, made at compile time.
+struct TypeCodeText {
+    char bytes[11];
+};
+
+constexpr TypeCodeText typeCodeText(int32_t code) {
+    TypeCodeText text{};
+    text.bytes[0] = '@';
+    for (int i = 10; i > 0; --i, code /= 10) text.bytes[i] = static_cast<char>('0' + code % 10);
+    return text;
+}
+
+template <int32_t kCode, typename Buffer>
+void appendTypeCode(Buffer& out) {
+    static_assert(kCode >= 1000000000, "every type code has ten digits");
+    static constexpr TypeCodeText kText = typeCodeText(kCode);
+    out.append(kText.bytes, sizeof kText.bytes);
 }
 
 // "[e1<separator>e2...]"; a null list writes as "[]".
-template <typename Element, typename AppendElement>
-void appendElements(Text& out, const List<Element>* list, char separator, AppendElement appendElement) {
-    out.push_back('[');
+template <typename Buffer, typename Element, typename AppendElement>
+void appendElements(Buffer& out, const List<Element>* list, char separator, AppendElement appendElement) {
+    out.append('[');
     if (list != nullptr) {
         bool first = true;
         for (const Element& element : *list) {
-            if (!first) out.push_back(separator);
+            if (!first) out.append(separator);
             first = false;
             appendElement(out, element);
         }
     }
-    out.push_back(']');
+    out.append(']');
 }
 
 // ---- Arrays ---------------------------------------------------------------
@@ -256,15 +196,53 @@ size_t cutElements(const char* payload, const char* payloadEnd, const char* valu
     return announced;
 }
 
-// A count for mSize.
-int32_t sizeField(size_t count) {
-    constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max());
-    return static_cast<int32_t>(std::min(count, kMax));
-}
-
 }  // namespace
 
 // ---- TypedValue -----------------------------------------------------------
+
+// The buffer texts are written into: it grows geometrically, and small
+// appends need no call.
+class TypedValue::TextBuffer {
+public:
+    explicit TextBuffer(size_t capacity) { grow(capacity); }
+    ~TextBuffer() { std::free(mBegin); }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    void append(char byte) {
+        if (mEnd == mLimit) grow(1);
+        *mEnd++ = byte;
+    }
+    void append(const char* bytes, size_t length) {
+        std::memcpy(room(length), bytes, length);
+        mEnd += length;
+    }
+    // At least `length` bytes to write at the end; commit() takes them.
+    char* room(size_t length) {
+        if (length > static_cast<size_t>(mLimit - mEnd)) grow(length);
+        return mEnd;
+    }
+    void commit(char* end) { mEnd = end; }
+
+    String8 toString8() const { return String8(mBegin, static_cast<size_t>(mEnd - mBegin)); }
+
+private:
+    // Doubles the capacity, or makes room for `needed` more bytes if that is more.
+    void grow(size_t needed) {
+        const size_t size = static_cast<size_t>(mEnd - mBegin);
+        size_t capacity = std::max<size_t>(2 * static_cast<size_t>(mLimit - mBegin), 64);
+        if (capacity - size < needed) capacity = size + needed;
+        char* const bytes = static_cast<char*>(std::realloc(mBegin, capacity));
+        if (bytes == nullptr) throw std::bad_alloc();
+        mBegin = bytes;
+        mEnd = bytes + size;
+        mLimit = bytes + capacity;
+    }
+
+    char* mBegin = nullptr;
+    char* mEnd = nullptr;
+    char* mLimit = nullptr;
+};
 
 TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
 
@@ -286,48 +264,70 @@ sp<TypedValue> TypedValue::create(const String8& text) { return sp<TypedValue>(n
 
 // The value text, appended to `out`. A null string or list pointer writes
 // as an empty string or array, a null map in a map array as an empty map.
-void TypedValue::appendText(std::string& out) const {
+void TypedValue::appendText(TextBuffer& out) const {
     const Payload& payload = mValue;
     switch (mType) {
-        case TYPE_INT32: appendInteger(out, payload.int32Value); break;
-        case TYPE_INT64: appendInteger(out, payload.int64Value); break;
-        case TYPE_FLOAT: appendFloat(out, payload.floatValue); break;
-        case TYPE_BOOL: out.append(payload.boolValue ? "true" : "false"); break;
+        case TYPE_INT32:
+            appendInteger(out, payload.int32Value);
+            appendTypeCode<TYPE_INT32>(out);
+            break;
+        case TYPE_INT64:
+            appendInteger(out, payload.int64Value);
+            appendTypeCode<TYPE_INT64>(out);
+            break;
+        case TYPE_FLOAT:
+            appendFloat(out, payload.floatValue);
+            appendTypeCode<TYPE_FLOAT>(out);
+            break;
+        case TYPE_BOOL:
+            if (payload.boolValue) {
+                out.append("true", 4);
+            } else {
+                out.append("false", 5);
+            }
+            appendTypeCode<TYPE_BOOL>(out);
+            break;
         case TYPE_STRING:
             if (payload.stringValue != nullptr) appendCText(out, *payload.stringValue);
+            appendTypeCode<TYPE_STRING>(out);
             break;
         case TYPE_INT32_ARRAY:
-            appendElements(out, payload.int32List, ',', [](Text& o, int e) { appendInteger(o, e); });
+            appendElements(out, payload.int32List, ',', [](TextBuffer& o, int e) { appendInteger(o, e); });
+            appendTypeCode<TYPE_INT32_ARRAY>(out);
             break;
         case TYPE_INT64_ARRAY:
-            appendElements(out, payload.int64List, ',', [](Text& o, long long e) { appendInteger(o, e); });
+            appendElements(out, payload.int64List, ',', [](TextBuffer& o, long long e) { appendInteger(o, e); });
+            appendTypeCode<TYPE_INT64_ARRAY>(out);
             break;
         case TYPE_UINT64_ARRAY:
             // Written in the signed form: 2^63 and above read as negative.
             appendElements(out, payload.uint64List, ',',
-                           [](Text& o, unsigned long long e) { appendInteger(o, static_cast<long long>(e)); });
+                           [](TextBuffer& o, unsigned long long e) { appendInteger(o, static_cast<long long>(e)); });
+            appendTypeCode<TYPE_UINT64_ARRAY>(out);
             break;
         case TYPE_STRING_ARRAY:
-            appendElements(out, payload.stringList, ',', [](Text& o, const String8& e) { appendCText(o, e); });
+            appendElements(out, payload.stringList, ',', [](TextBuffer& o, const String8& e) { appendCText(o, e); });
+            appendTypeCode<TYPE_STRING_ARRAY>(out);
             break;
         case TYPE_MAP_ARRAY:
-            appendElements(out, payload.mapList, '\\', [](Text& o, const sp<FlattenableMap>& map) {
+            appendElements(out, payload.mapList, '\\', [](TextBuffer& o, const sp<FlattenableMap>& map) {
                 if (map != nullptr) appendCText(o, map->flatten());
             });
+            appendTypeCode<TYPE_MAP_ARRAY>(out);
             break;
         default:
             FATAL_HERE("Should not be here. ");
     }
-    out.push_back('@');
-    appendInteger(out, mType);
 }
 
 String8 TypedValue::flatten() const {
-    Text out;
+    TextBuffer out(32);
     appendText(out);
-    return String8(out.data(), out.size());
+    return out.toString8();
 }
 
+// The value text before its last '@', which flatten() always writes: the
+// check below cannot fail.
 String8 TypedValue::toString() const {
     const String8 text = flatten();
     const char* const s = text.c_str();
@@ -354,11 +354,152 @@ void TypedValue::splitStringArray(char** slots, unsigned int size) {
     for (unsigned int i = 1; i < size; ++i) slots[i] = strtok_r(nullptr, ",", &position);
 }
 
+namespace {
+
+// ---- The integer rules ----------------------------------------------------
+//
+// Integers are read as the C library's strtol family reads them with base 0:
+// white space (C locale) is skipped, an optional sign follows, then the
+// digits, hexadecimal after "0x" or "0X" and a hexadecimal digit, octal after
+// a leading 0, decimal otherwise, up to the first byte that is not a digit of
+// the base. No digits read as 0. Each rule saturates at the limits of its own
+// type, whatever the width of `long` on the host.
+
+struct ScannedInteger {
+    uint64_t magnitude = 0;
+    bool negative = false;
+    bool overflow = false;  // the digits do not fit in 64 bits
+};
+
+// The value of `c` as a digit of base 36 at most; 36 for any other byte.
+unsigned digitValue(char c) {
+    if (isDigit(c)) return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a') + 10;
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A') + 10;
+    return 36;
+}
+
+// The value of `c` as a digit of base `kBase`; kBase or more for a byte
+// that is none.
+template <unsigned kBase>
+unsigned digitOf(char c) {
+    return kBase <= 10 ? static_cast<unsigned>(c) - '0' : digitValue(c);
+}
+
+// Reads the digits of base `kBase` from `p` into `result`.
+template <unsigned kBase>
+void scanDigits(const char* p, const char* end, ScannedInteger& result) {
+    // So many digits always fit in 64 bits: they need no overflow test.
+    constexpr ptrdiff_t kSafeDigits = kBase == 8 ? 21 : (kBase == 10 ? 19 : 16);
+    constexpr uint64_t kCutoff = std::numeric_limits<uint64_t>::max() / kBase;
+    constexpr unsigned kLastDigit = std::numeric_limits<uint64_t>::max() % kBase;
+    uint64_t magnitude = 0;
+    const char* const safeEnd = end - p > kSafeDigits ? p + kSafeDigits : end;
+    for (; p != safeEnd; ++p) {
+        const unsigned digit = digitOf<kBase>(*p);
+        if (digit >= kBase) {
+            result.magnitude = magnitude;
+            return;
+        }
+        magnitude = magnitude * kBase + digit;
+    }
+    for (; p != end; ++p) {
+        const unsigned digit = digitOf<kBase>(*p);
+        if (digit >= kBase) break;
+        if (magnitude > kCutoff || (magnitude == kCutoff && digit > kLastDigit)) {
+            result.overflow = true;
+        } else {
+            magnitude = magnitude * kBase + digit;
+        }
+    }
+    result.magnitude = magnitude;
+}
+
+ScannedInteger scanInteger(const char* p, const char* end) {
+    ScannedInteger result;
+    while (p != end && isSpace(*p)) ++p;
+    if (p != end && (*p == '+' || *p == '-')) {
+        result.negative = *p == '-';
+        ++p;
+    }
+    if (p == end || *p != '0') {
+        scanDigits<10>(p, end, result);
+    } else if (end - p > 2 && (p[1] == 'x' || p[1] == 'X') && digitValue(p[2]) < 16) {
+        scanDigits<16>(p + 2, end, result);
+    } else {
+        scanDigits<8>(p, end, result);
+    }
+    return result;
+}
+
+// The signed rules (strtol with a 32-bit long, strtoll): out of range
+// saturates at the limits of `Signed`.
+template <typename Signed>
+Signed toSigned(const ScannedInteger& n) {
+    using Limits = std::numeric_limits<Signed>;
+    const uint64_t maxMagnitude = static_cast<uint64_t>(Limits::max());
+    if (!n.negative) {
+        return n.overflow || n.magnitude > maxMagnitude ? Limits::max() : static_cast<Signed>(n.magnitude);
+    }
+    if (n.overflow || n.magnitude > maxMagnitude + 1) return Limits::min();
+    if (n.magnitude == 0) return 0;
+    return static_cast<Signed>(-static_cast<Signed>(n.magnitude - 1) - 1);
+}
+
+// The unsigned 64-bit rule (strtoull): a minus sign negates modulo 2^64, and
+// digits beyond the range saturate at the largest value.
+uint64_t toUnsigned64(const ScannedInteger& n) {
+    if (n.overflow) return std::numeric_limits<uint64_t>::max();
+    return n.negative ? 0 - n.magnitude : n.magnitude;
+}
+
+int32_t readInt32(const char* p, const char* end) { return toSigned<int32_t>(scanInteger(p, end)); }
+
+// Every type code is written as '@' and ten decimal digits, the first not 0
+// (which would make them octal). When the value text [text, end) ends so,
+// sets `*at` to that '@' (the last one, since none follows) and returns the
+// code by the 32-bit rules; else leaves `*at`.
+int32_t readTypeCodeOfTenDigits(const char* text, const char* end, const char** at) {
+    constexpr ptrdiff_t kDigits = 10;
+    if (end - text <= kDigits || end[-kDigits - 1] != '@' || end[-kDigits] == '0') return 0;
+    // Two halves of five digits each, read side by side.
+    const char* const digits = end - kDigits;
+    uint64_t high = 0;
+    uint64_t low = 0;
+    unsigned notDigits = 0;
+    for (int i = 0; i < 5; ++i) {
+        const unsigned highDigit = static_cast<unsigned>(digits[i]) - '0';
+        const unsigned lowDigit = static_cast<unsigned>(digits[i + 5]) - '0';
+        notDigits |= (highDigit > 9 ? 1u : 0u) | (lowDigit > 9 ? 1u : 0u);
+        high = high * 10 + highDigit;
+        low = low * 10 + lowDigit;
+    }
+    if (notDigits != 0) return 0;
+    ScannedInteger code;
+    code.magnitude = high * 100000 + low;
+    *at = end - kDigits - 1;
+    return toSigned<int32_t>(code);
+}
+int64_t readInt64(const char* p, const char* end) { return toSigned<int64_t>(scanInteger(p, end)); }
+uint64_t readUint64(const char* p, const char* end) { return toUnsigned64(scanInteger(p, end)); }
+
+// A count for mSize.
+int32_t sizeField(size_t count) {
+    constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(std::min(count, kMax));
+}
+
+}  // namespace
+
 void TypedValue::parse(const char* text, const char* end, int depth) {
     // The payload ends at the last '@'; the type code after it follows the
     // 32-bit integer rules.
-    const char* const at = findLast(text, end, '@');
-    const int32_t type = at != nullptr ? readInt32(at + 1, end) : 0;
+    const char* at = nullptr;
+    int32_t type = readTypeCodeOfTenDigits(text, end, &at);
+    if (at == nullptr) {
+        at = findLast(text, end, '@');
+        type = at != nullptr ? readInt32(at + 1, end) : 0;
+    }
     size_t announced = 0;
     switch (type) {
         case TYPE_INT32: mValue.int32Value = readInt32(text, at); break;
@@ -468,27 +609,87 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
     return value;
 }
 
-// An entry gathered by unflatten: the key's bytes in the text, and the value.
-struct ParsedEntry {
+// The order of keys: unsigned bytes, a key that begins another first.
+int compareKeys(const char* a, size_t aLength, const char* b, size_t bLength) {
+    const size_t common = std::min(aLength, bLength);
+    // Keys are short and often share a beginning: the first bytes are
+    // compared here, the rest by memcmp.
+    const size_t head = std::min<size_t>(common, 32);
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= head; i += sizeof(uint64_t)) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y) break;
+    }
+    for (; i < head; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    const int order = common > head ? std::memcmp(a + head, b + head, common - head) : 0;
+    if (order != 0) return order;
+    return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
+}
+
+// An entry gathered by unflatten once its keys stopped ascending: the key's
+// bytes (in the text, or in a key that mMap held) and the value.
+struct PendingEntry {
     const char* key;
     size_t keyLength;
     sp<TypedValue> value;
 };
 
-// Unsigned byte order of the keys, a key that begins another first.
-int compareKeys(const ParsedEntry& a, const ParsedEntry& b) {
-    const int order = std::memcmp(a.key, b.key, std::min(a.keyLength, b.keyLength));
-    if (order != 0) return order;
-    return a.keyLength < b.keyLength ? -1 : (a.keyLength > b.keyLength ? 1 : 0);
+int compareKeys(const PendingEntry& a, const PendingEntry& b) {
+    return compareKeys(a.key, a.keyLength, b.key, b.keyLength);
 }
+
+// The matching ']' of every '[' in [begin, end), found in one pass. It is
+// made once a bracket scan has run to the end of a text without closing:
+// from then on every '[' is answered from it, so that a text of many '[' that
+// never close is still read in time linear in its length.
+class BracketMatches {
+public:
+    BracketMatches(const char* begin, const char* end) {
+        std::vector<size_t> open;  // pairs whose '[' is not closed yet
+        for (const char* p = begin; p != end; ++p) {
+            if (*p == '[') {
+                open.push_back(mPairs.size());
+                mPairs.push_back({p, nullptr});
+            } else if (*p == ']' && !open.empty()) {
+                mPairs[open.back()].close = p;
+                open.pop_back();
+            }
+        }
+    }
+
+    // The ']' that matches the '[' at `bracket`, or null when none does.
+    // Each call asks for a '[' after the one before.
+    const char* closeOf(const char* bracket) {
+        while (mNext < mPairs.size() && mPairs[mNext].open < bracket) ++mNext;
+        return mNext < mPairs.size() && mPairs[mNext].open == bracket ? mPairs[mNext].close : nullptr;
+    }
+
+private:
+    struct Pair {
+        const char* open;
+        const char* close;
+    };
+    std::vector<Pair> mPairs;  // in the order of their '['
+    size_t mNext = 0;
+};
 
 // Where the search for the ';' that ends a value starts: at the ']' that
 // matches a leading '[', so that an array keeps its inner ';' and '='.
 // This library's rule for a '[' that never closes: the search starts at the
 // value's first byte, as for a value without brackets, so that the entry does
-// not swallow the entries after it.
-const char* valueEndSearchStart(const char* value, const char* end) {
+// not swallow the entries after it. `matches` is made at the first such '['
+// and answers all later ones.
+const char* valueEndSearchStart(const char* value, const char* end, std::unique_ptr<BracketMatches>& matches) {
     if (value == end || *value != '[') return value;
+    if (matches != nullptr) {
+        const char* const close = matches->closeOf(value);
+        return close != nullptr ? close : value;
+    }
     size_t depth = 1;
     for (const char* p = value + 1; p != end; ++p) {
         if (*p == '[') {
@@ -497,6 +698,7 @@ const char* valueEndSearchStart(const char* value, const char* end) {
             return p;
         }
     }
+    matches.reset(new BracketMatches(value + 1, end));
     return value;
 }
 
@@ -606,16 +808,17 @@ const sp<TypedValue>& FlattenableMap::get(const char* key) const {
 bool FlattenableMap::contains(const char* key) const { return findKey(mMap, key) >= 0; }
 
 String8 FlattenableMap::flatten() {
-    Text out;
+    // Room for entries of typical length; longer ones grow the buffer.
+    constexpr size_t kTypicalEntryLength = 40;
+    TypedValue::TextBuffer out(mMap.size() * kTypicalEntryLength);
     for (size_t i = 0; i < mMap.size(); ++i) {
-        if (i != 0) out.push_back(';');
+        if (i != 0) out.append(';');
         const String8& key = mMap.keyAt(i);
         out.append(key.c_str(), key.length());
-        out.push_back('=');
-        const sp<TypedValue> value = mMap.valueAt(i);
-        value->appendText(out);
+        out.append('=');
+        mMap.valueAt(i)->appendText(out);
     }
-    return String8(out.data(), out.size());
+    return out.toString8();
 }
 
 void FlattenableMap::unflatten(const String8& text) { unflattenAt(text.c_str(), textEnd(text), 0); }
@@ -632,9 +835,15 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth) {
         return;
     }
 
-    // Gather the entries in text order, then sort once.
-    std::vector<ParsedEntry> entries;
-    bool ascending = true;
+    // While the keys ascend (as in every text that flatten() writes) each
+    // entry is appended to mMap; an equal key replaces the last entry. From
+    // the first key that goes back, the entries are gathered and put in
+    // order once: reversed when every key goes back, else by a stable sort.
+    std::unique_ptr<BracketMatches> bracketMatches;
+    std::vector<String8> ascendedKeys;  // the keys mMap held, for `pending`
+    std::vector<PendingEntry> pending;
+    bool gathering = false;
+    bool descending = true;  // every pending key below the one before
     const char* cursor = text;
     for (;;) {
         const char* const equals = findFirst(cursor, end, '=');
@@ -646,7 +855,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth) {
             break;
         }
         const char* const value = equals + 1;
-        const char* const semicolon = findFirst(valueEndSearchStart(value, end), end, ';');
+        const char* const semicolon = findFirst(valueEndSearchStart(value, end, bracketMatches), end, ';');
         const char* const valueEnd = semicolon != nullptr ? semicolon : end;
         // The last value, which no ';' ends, has no length limit.
         if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
@@ -656,23 +865,44 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth) {
         }
         sp<TypedValue> parsed = new TypedValue();
         parsed->parse(value, valueEnd, depth);
-        entries.push_back(ParsedEntry{cursor, keyLength, std::move(parsed)});
-        if (ascending && entries.size() > 1) {
-            ascending = compareKeys(entries[entries.size() - 2], entries.back()) < 0;
+        if (!gathering) {
+            const size_t count = mMap.size();
+            const String8* const last = count != 0 ? &mMap.keyAt(count - 1) : nullptr;
+            if (last == nullptr || compareKeys(cursor, keyLength, last->c_str(), last->length()) >= 0) {
+                mMap.add(String8(cursor, keyLength), std::move(parsed));
+            } else {
+                gathering = true;
+                ascendedKeys.reserve(count);  // never grows: `pending` points into it
+                pending.reserve(2 * count);
+                for (size_t i = 0; i < count; ++i) {
+                    ascendedKeys.push_back(mMap.keyAt(i));
+                    pending.push_back({ascendedKeys.back().c_str(), ascendedKeys.back().length(), mMap.valueAt(i)});
+                }
+                mMap.clear();
+                descending = count == 1;
+            }
+        } else if (descending) {
+            const PendingEntry& previous = pending.back();
+            descending = compareKeys(cursor, keyLength, previous.key, previous.keyLength) < 0;
         }
+        if (gathering) pending.push_back({cursor, keyLength, std::move(parsed)});
         if (semicolon == nullptr) break;
         cursor = semicolon + 1;
     }
+    if (!gathering) return;
 
-    // Of equal keys the last in the text wins: a stable sort keeps them in
-    // text order, and only the last of each run is stored.
-    if (!ascending) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const ParsedEntry& a, const ParsedEntry& b) { return compareKeys(a, b) < 0; });
+    if (descending) {
+        std::reverse(pending.begin(), pending.end());
+    } else {
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const PendingEntry& a, const PendingEntry& b) { return compareKeys(a, b) < 0; });
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!ascending && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0) continue;
-        mMap.add(String8(entries[i].key, entries[i].keyLength), std::move(entries[i].value));
+    // Of equal keys the last in the text wins: the sort kept them in text
+    // order, and only the last of each run is stored. Keys that all went back
+    // hold no two equal ones.
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (!descending && i + 1 < pending.size() && compareKeys(pending[i], pending[i + 1]) == 0) continue;
+        mMap.add(String8(pending[i].key, pending[i].keyLength), std::move(pending[i].value));
     }
 }
 
