@@ -152,7 +152,7 @@ nlohmann::json buildJson(const Content& content) {
 
 // ---- workloads -------------------------------------------------------------
 
-struct WorkloadSpec {
+struct WorkloadShape {
     size_t entries;  // 0: the parameter set
     bool reverse;    // entries in reverse key order
 
@@ -179,13 +179,13 @@ struct Built {
     nlohmann::json json;
 };
 
-const Texts& textsFor(const WorkloadSpec& spec) {
+const Texts& textsFor(const WorkloadShape& shape) {
     static std::map<std::string, std::unique_ptr<Texts>> cache;
-    std::unique_ptr<Texts>& slot = cache[spec.id()];
+    std::unique_ptr<Texts>& slot = cache[shape.id()];
     if (slot) return *slot;
     slot = std::make_unique<Texts>();
     Texts& t = *slot;
-    const Content content = spec.content();
+    const Content content = shape.content();
     t.entries = content.size();
     t.mapText = mapText(content);
     t.jsonText = jsonText(content);
@@ -193,10 +193,10 @@ const Texts& textsFor(const WorkloadSpec& spec) {
     // The text must read back as the map it stands for, so that every
     // system is measured on the same content. (The map is built in key
     // order: set() in reverse key order moves every entry each time.)
-    const String8 expected = buildMap(spec.reverse ? reversed(content) : content)->flatten();
+    const String8 expected = buildMap(shape.reverse ? reversed(content) : content)->flatten();
     sp<FlattenableMap> parsed = new FlattenableMap();
     parsed->unflatten(t.mapText);
-    if (!spec.reverse && t.mapText != expected) {
+    if (!shape.reverse && t.mapText != expected) {
         t.error = "the entries' texts do not join into the map's text";
     } else if (parsed->flatten() != expected) {
         t.error = "the map text does not read back as the map it was made from";
@@ -204,13 +204,13 @@ const Texts& textsFor(const WorkloadSpec& spec) {
     return t;
 }
 
-const Built& builtFor(const WorkloadSpec& spec) {
+const Built& builtFor(const WorkloadShape& shape) {
     static std::map<std::string, std::unique_ptr<Built>> cache;
-    std::unique_ptr<Built>& slot = cache[spec.id()];
+    std::unique_ptr<Built>& slot = cache[shape.id()];
     if (slot) return *slot;
     slot = std::make_unique<Built>();
     Built& b = *slot;
-    const Content content = spec.content();
+    const Content content = shape.content();
     b.entries = content.size();
     b.map = buildMap(content);
     fillObject(b.document, content, b.document.GetAllocator());
@@ -274,15 +274,15 @@ void runRead(benchmark::State& state, const Texts& texts, size_t textBytes, Read
     state.counters["allocations_per_entry"] = static_cast<double>(use.allocations) / entries;
 }
 
-void flattenMap(benchmark::State& state, WorkloadSpec spec) {
-    const Built& b = builtFor(spec);
-    const size_t bytes = textsFor(spec).mapText.length();
+void flattenMap(benchmark::State& state, WorkloadShape shape) {
+    const Built& b = builtFor(shape);
+    const size_t bytes = textsFor(shape).mapText.length();
     runWrite(state, b.entries, bytes, [&] { return b.map->flatten(); });
 }
 
-void flattenRapidjson(benchmark::State& state, WorkloadSpec spec) {
-    const Built& b = builtFor(spec);
-    const size_t bytes = textsFor(spec).jsonText.size();
+void flattenRapidjson(benchmark::State& state, WorkloadShape shape) {
+    const Built& b = builtFor(shape);
+    const size_t bytes = textsFor(shape).jsonText.size();
     runWrite(state, b.entries, bytes, [&] {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -291,14 +291,14 @@ void flattenRapidjson(benchmark::State& state, WorkloadSpec spec) {
     });
 }
 
-void flattenNlohmann(benchmark::State& state, WorkloadSpec spec) {
-    const Built& b = builtFor(spec);
-    const size_t bytes = textsFor(spec).jsonText.size();
+void flattenNlohmann(benchmark::State& state, WorkloadShape shape) {
+    const Built& b = builtFor(shape);
+    const size_t bytes = textsFor(shape).jsonText.size();
     runWrite(state, b.entries, bytes, [&] { return b.json.dump(); });
 }
 
-void copyFloor(benchmark::State& state, WorkloadSpec spec) {
-    const Texts& t = textsFor(spec);
+void copyFloor(benchmark::State& state, WorkloadShape shape) {
+    const Texts& t = textsFor(shape);
     const size_t bytes = t.mapText.length();
     std::vector<char> destination(bytes + 1);
     for (auto _ : state) {
@@ -308,8 +308,8 @@ void copyFloor(benchmark::State& state, WorkloadSpec spec) {
     setRateCounters(state, t.entries, bytes);
 }
 
-void unflattenMap(benchmark::State& state, WorkloadSpec spec) {
-    const Texts& t = textsFor(spec);
+void unflattenMap(benchmark::State& state, WorkloadShape shape) {
+    const Texts& t = textsFor(shape);
     runRead(
         state, t, t.mapText.length(),
         [&] {
@@ -320,8 +320,8 @@ void unflattenMap(benchmark::State& state, WorkloadSpec spec) {
         [](const sp<FlattenableMap>& map) { return map->size(); });
 }
 
-void unflattenRapidjson(benchmark::State& state, WorkloadSpec spec) {
-    const Texts& t = textsFor(spec);
+void unflattenRapidjson(benchmark::State& state, WorkloadShape shape) {
+    const Texts& t = textsFor(shape);
     runRead(
         state, t, t.jsonText.size(),
         [&] {
@@ -334,8 +334,8 @@ void unflattenRapidjson(benchmark::State& state, WorkloadSpec spec) {
         });
 }
 
-void unflattenNlohmann(benchmark::State& state, WorkloadSpec spec) {
-    const Texts& t = textsFor(spec);
+void unflattenNlohmann(benchmark::State& state, WorkloadShape shape) {
+    const Texts& t = textsFor(shape);
     runRead(
         state, t, t.jsonText.size(), [&] { return nlohmann::json::parse(t.jsonText); },
         [](const nlohmann::json& j) { return j.is_object() ? j.size() : size_t{0}; });
@@ -343,37 +343,37 @@ void unflattenNlohmann(benchmark::State& state, WorkloadSpec spec) {
 
 // ---- registration ----------------------------------------------------------
 
-using Body = void (*)(benchmark::State&, WorkloadSpec);
+using Body = void (*)(benchmark::State&, WorkloadShape);
 
-void add(const std::string& name, Body body, WorkloadSpec spec, benchmark::TimeUnit unit) {
-    benchmark::RegisterBenchmark(name.c_str(), body, spec)->Unit(unit);
+void add(const std::string& name, Body body, WorkloadShape shape, benchmark::TimeUnit unit) {
+    benchmark::RegisterBenchmark(name.c_str(), body, shape)->Unit(unit);
 }
 
 void registerAll() {
     struct Named {
         const char* name;
-        WorkloadSpec spec;
+        WorkloadShape shape;
         benchmark::TimeUnit unit;
     };
     for (const Named& w : {Named{"param", {0, false}, benchmark::kNanosecond},
                            Named{"10k", {10000, false}, benchmark::kMicrosecond}}) {
         const std::string stem = w.name;
-        add(stem + "/flatten/map", flattenMap, w.spec, w.unit);
-        add(stem + "/flatten/rapidjson", flattenRapidjson, w.spec, w.unit);
-        add(stem + "/flatten/nlohmann", flattenNlohmann, w.spec, w.unit);
-        add(stem + "/memcpy", copyFloor, w.spec, w.unit);
-        add(stem + "/unflatten/map", unflattenMap, w.spec, w.unit);
-        add(stem + "/unflatten/rapidjson", unflattenRapidjson, w.spec, w.unit);
-        add(stem + "/unflatten/nlohmann", unflattenNlohmann, w.spec, w.unit);
+        add(stem + "/flatten/map", flattenMap, w.shape, w.unit);
+        add(stem + "/flatten/rapidjson", flattenRapidjson, w.shape, w.unit);
+        add(stem + "/flatten/nlohmann", flattenNlohmann, w.shape, w.unit);
+        add(stem + "/memcpy", copyFloor, w.shape, w.unit);
+        add(stem + "/unflatten/map", unflattenMap, w.shape, w.unit);
+        add(stem + "/unflatten/rapidjson", unflattenRapidjson, w.shape, w.unit);
+        add(stem + "/unflatten/nlohmann", unflattenNlohmann, w.shape, w.unit);
     }
     for (size_t entries : {1000, 10000, 100000}) {
         for (bool reverse : {false, true}) {
-            const WorkloadSpec spec{entries, reverse};
+            const WorkloadShape shape{entries, reverse};
             const std::string stem = std::string("scaling/") + (reverse ? "reverse/" : "key/") +
                                      std::to_string(entries) + "/";
-            add(stem + "map", unflattenMap, spec, benchmark::kMicrosecond);
-            add(stem + "rapidjson", unflattenRapidjson, spec, benchmark::kMicrosecond);
-            add(stem + "nlohmann", unflattenNlohmann, spec, benchmark::kMicrosecond);
+            add(stem + "map", unflattenMap, shape, benchmark::kMicrosecond);
+            add(stem + "rapidjson", unflattenRapidjson, shape, benchmark::kMicrosecond);
+            add(stem + "nlohmann", unflattenNlohmann, shape, benchmark::kMicrosecond);
         }
     }
 }
