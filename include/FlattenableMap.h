@@ -100,8 +100,9 @@ private:
     friend class TypedValue;
 
     // unflatten() of the text [text, end), which holds no zero byte, for a
-    // map at nesting depth `depth`.
-    void unflattenAt(const char* text, const char* end, int depth);
+    // map at nesting depth `depth`; the entries are gathered at the end of
+    // `entries`, which is left as it was.
+    void unflattenAt(const char* text, const char* end, int depth, TypedValue::EntryList& entries);
 
     FlattenableMap(const FlattenableMap&) = delete;
     FlattenableMap& operator=(const FlattenableMap&) = delete;

@@ -99,10 +99,13 @@ public:
 private:
     friend class FlattenableMap;
 
+    // The entries a map read gathers (defined with the implementation).
+    class EntryList;
     // Fills a value fresh from the default constructor from the value text
     // [text, end), which holds no zero byte. The maps of a map array are read
-    // at nesting depth `depth` + 1.
-    void parse(const char* text, const char* end, int depth);
+    // at nesting depth `depth` + 1, gathering their entries at the end of
+    // `entries`.
+    void parse(const char* text, const char* end, int depth, EntryList& entries);
     // The buffer flatten() writes into (defined with the implementation).
     class TextBuffer;
     // Appends the value text to `out` (flatten() without a String8 of its own).

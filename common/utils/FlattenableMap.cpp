@@ -246,7 +246,9 @@ private:
 
 TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
 
-TypedValue::TypedValue(const String8& text) : TypedValue() { parse(text.c_str(), textEnd(text), 0); }
+// The text constructor and create() are defined further down, beside the
+// reading of map texts, whose list of gathered entries they need for the
+// maps of a map array.
 
 TypedValue::~TypedValue() {
     switch (mType) {
@@ -259,8 +261,6 @@ TypedValue::~TypedValue() {
         default: break;
     }
 }
-
-sp<TypedValue> TypedValue::create(const String8& text) { return sp<TypedValue>(new TypedValue(text)); }
 
 // The value text, appended to `out`. A null string or list pointer writes
 // as an empty string or array, a null map in a map array as an empty map.
@@ -491,7 +491,7 @@ int32_t sizeField(size_t count) {
 
 }  // namespace
 
-void TypedValue::parse(const char* text, const char* end, int depth) {
+void TypedValue::parse(const char* text, const char* end, int depth, EntryList& entries) {
     // The payload ends at the last '@'; the type code after it follows the
     // 32-bit integer rules.
     const char* at = nullptr;
@@ -534,9 +534,9 @@ void TypedValue::parse(const char* text, const char* end, int depth) {
         }
         case TYPE_MAP_ARRAY: {
             List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
-            announced = cutElements(text, at, end, '\\', [list, depth](const char* b, const char* e) {
+            announced = cutElements(text, at, end, '\\', [list, depth, &entries](const char* b, const char* e) {
                 sp<FlattenableMap> map = new FlattenableMap();
-                map->unflattenAt(b, e, depth + 1);
+                map->unflattenAt(b, e, depth + 1, entries);
                 list->push_back(std::move(map));
             });
             break;
@@ -631,8 +631,8 @@ int compareKeys(const char* a, size_t aLength, const char* b, size_t bLength) {
     return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
 }
 
-// An entry gathered by unflatten once its keys stopped ascending: the key's
-// bytes (in the text, or in a key that mMap held) and the value.
+// An entry that reading a map text gathers before it is stored: the key's
+// bytes in the text, and the value.
 struct PendingEntry {
     const char* key;
     size_t keyLength;
@@ -703,6 +703,21 @@ const char* valueEndSearchStart(const char* value, const char* end, std::unique_
 }
 
 }  // namespace
+
+// The entries gathered while a map text is read. One list serves a map and
+// all the maps nested in its values; each map read works at the end of the
+// list and leaves it as it found it.
+class TypedValue::EntryList {
+public:
+    std::vector<PendingEntry> entries;
+};
+
+TypedValue::TypedValue(const String8& text) : TypedValue() {
+    EntryList entries;
+    parse(text.c_str(), textEnd(text), 0, entries);
+}
+
+sp<TypedValue> TypedValue::create(const String8& text) { return sp<TypedValue>(new TypedValue(text)); }
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
 
@@ -821,9 +836,12 @@ String8 FlattenableMap::flatten() {
     return out.toString8();
 }
 
-void FlattenableMap::unflatten(const String8& text) { unflattenAt(text.c_str(), textEnd(text), 0); }
+void FlattenableMap::unflatten(const String8& text) {
+    TypedValue::EntryList entries;
+    unflattenAt(text.c_str(), textEnd(text), 0, entries);
+}
 
-void FlattenableMap::unflattenAt(const char* text, const char* end, int depth) {
+void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, TypedValue::EntryList& list) {
     mMap.clear();
     // This library's rule for nesting: a map this deep is left empty, so that
     // no text, however deep, takes the parser past a fixed depth.
@@ -835,15 +853,16 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth) {
         return;
     }
 
-    // While the keys ascend (as in every text that flatten() writes) each
-    // entry is appended to mMap; an equal key replaces the last entry. From
-    // the first key that goes back, the entries are gathered and put in
-    // order once: reversed when every key goes back, else by a stable sort.
+    // The entries are gathered at the end of `list` (nested maps use the
+    // space after them while a value is read), then put in key order once:
+    // as they are when every key ascends (as in every text that flatten()
+    // writes; an equal key replaces the one before), reversed when every key
+    // goes back, else by a stable sort. mMap is then filled to its exact size.
+    std::vector<PendingEntry>& entries = list.entries;
+    const size_t base = entries.size();
     std::unique_ptr<BracketMatches> bracketMatches;
-    std::vector<String8> ascendedKeys;  // the keys mMap held, for `pending`
-    std::vector<PendingEntry> pending;
-    bool gathering = false;
-    bool descending = true;  // every pending key below the one before
+    bool ascending = true;   // every key above the one before
+    bool descending = true;  // every key below the one before
     const char* cursor = text;
     for (;;) {
         const char* const equals = findFirst(cursor, end, '=');
@@ -864,46 +883,46 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth) {
             break;
         }
         sp<TypedValue> parsed = new TypedValue();
-        parsed->parse(value, valueEnd, depth);
-        if (!gathering) {
-            const size_t count = mMap.size();
-            const String8* const last = count != 0 ? &mMap.keyAt(count - 1) : nullptr;
-            if (last == nullptr || compareKeys(cursor, keyLength, last->c_str(), last->length()) >= 0) {
-                mMap.add(String8(cursor, keyLength), std::move(parsed));
-            } else {
-                gathering = true;
-                ascendedKeys.reserve(count);  // never grows: `pending` points into it
-                pending.reserve(2 * count);
-                for (size_t i = 0; i < count; ++i) {
-                    ascendedKeys.push_back(mMap.keyAt(i));
-                    pending.push_back({ascendedKeys.back().c_str(), ascendedKeys.back().length(), mMap.valueAt(i)});
-                }
-                mMap.clear();
-                descending = count == 1;
+        parsed->parse(value, valueEnd, depth, list);
+        bool replaced = false;
+        if (entries.size() != base) {
+            PendingEntry& previous = entries.back();
+            const int order = compareKeys(cursor, keyLength, previous.key, previous.keyLength);
+            if (order == 0 && ascending) {
+                previous.value = std::move(parsed);
+                replaced = true;
             }
-        } else if (descending) {
-            const PendingEntry& previous = pending.back();
-            descending = compareKeys(cursor, keyLength, previous.key, previous.keyLength) < 0;
+            ascending = ascending && order > 0;
+            descending = descending && order < 0;
         }
-        if (gathering) pending.push_back({cursor, keyLength, std::move(parsed)});
+        if (!replaced) entries.push_back({cursor, keyLength, std::move(parsed)});
         if (semicolon == nullptr) break;
         cursor = semicolon + 1;
     }
-    if (!gathering) return;
 
-    if (descending) {
-        std::reverse(pending.begin(), pending.end());
-    } else {
-        std::stable_sort(pending.begin(), pending.end(),
+    const auto first = entries.begin() + static_cast<ptrdiff_t>(base);
+    const bool sorted = ascending || descending;
+    if (descending && !ascending) {
+        std::reverse(first, entries.end());
+    } else if (!sorted) {
+        std::stable_sort(first, entries.end(),
                          [](const PendingEntry& a, const PendingEntry& b) { return compareKeys(a, b) < 0; });
     }
     // Of equal keys the last in the text wins: the sort kept them in text
-    // order, and only the last of each run is stored. Keys that all went back
-    // hold no two equal ones.
-    for (size_t i = 0; i < pending.size(); ++i) {
-        if (!descending && i + 1 < pending.size() && compareKeys(pending[i], pending[i + 1]) == 0) continue;
-        mMap.add(String8(pending[i].key, pending[i].keyLength), std::move(pending[i].value));
+    // order, and only the last of each run is stored. Keys that all ascend or
+    // all go back hold no two equal ones.
+    size_t stored = entries.size() - base;
+    if (!sorted) {
+        for (size_t i = base; i + 1 < entries.size(); ++i) {
+            if (compareKeys(entries[i], entries[i + 1]) == 0) --stored;
+        }
     }
+    mMap.setCapacity(stored);
+    for (size_t i = base; i < entries.size(); ++i) {
+        if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0) continue;
+        mMap.add(String8(entries[i].key, entries[i].keyLength), std::move(entries[i].value));
+    }
+    entries.resize(base);
 }
 
 }  // namespace android
