@@ -6,20 +6,12 @@ RefBase::RefBase() : mStrong(0) {}
 
 RefBase::~RefBase() = default;
 
-void RefBase::incStrong(const void* /*id*/) const {
-    if (mStrong.fetch_add(1, std::memory_order_relaxed) == 0) {
-        const_cast<RefBase*>(this)->onFirstRef();
-    }
-}
+void RefBase::firstRef(const void* /*id*/) const { const_cast<RefBase*>(this)->onFirstRef(); }
 
-void RefBase::decStrong(const void* id) const {
-    // acq_rel: every write made through other references happens before the
-    // destructor runs.
-    if (mStrong.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        RefBase* const self = const_cast<RefBase*>(this);
-        self->onLastStrongRef(id);
-        delete self;
-    }
+void RefBase::lastStrongRef(const void* id) const {
+    RefBase* const self = const_cast<RefBase*>(this);
+    self->onLastStrongRef(id);
+    delete self;
 }
 
 int32_t RefBase::getStrongCount() const { return mStrong.load(std::memory_order_relaxed); }

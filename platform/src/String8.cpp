@@ -9,15 +9,11 @@
 
 namespace android {
 
-void String8::initFrom(const char* text, size_t length) {
-    if (length <= kInlineCapacity) {
-        mData = mStore.inlineBytes;
-    } else {
-        mData = static_cast<char*>(std::malloc(length + 1));
-        if (mData == nullptr) throw std::bad_alloc();
-        mStore.heapCapacity = length;
-    }
-    if (length != 0) std::memcpy(mData, text, length);
+void String8::initOnHeap(const char* text, size_t length) {
+    mData = static_cast<char*>(std::malloc(length + 1));
+    if (mData == nullptr) throw std::bad_alloc();
+    mStore.heapCapacity = length;
+    std::memcpy(mData, text, length);
     mData[length] = '\0';
     mLength = length;
 }
@@ -30,28 +26,9 @@ String8::String8(const char* text) {
     }
 }
 
-String8::String8(const char* text, size_t length) { initFrom(text, length); }
 
 String8::String8(const String8& other) { initFrom(other.mData, other.mLength); }
 
-String8::String8(String8&& other) noexcept { moveFrom(other); }
-
-String8::~String8() {
-    if (!isInline()) std::free(mData);
-}
-
-void String8::moveFrom(String8& other) noexcept {
-    if (other.isInline()) {
-        mData = mStore.inlineBytes;
-        std::memcpy(mStore.inlineBytes, other.mStore.inlineBytes, other.mLength + 1);
-        mLength = other.mLength;
-    } else {
-        mData = other.mData;
-        mLength = other.mLength;
-        mStore.heapCapacity = other.mStore.heapCapacity;
-    }
-    other.initEmpty();
-}
 
 String8& String8::operator=(const String8& other) {
     if (this != &other) setTo(other.mData, other.mLength);
@@ -204,11 +181,5 @@ status_t String8::appendFormatV(const char* fmt, va_list args) {
     return append(large.data(), added);
 }
 
-int String8::compare(const String8& other) const noexcept {
-    const size_t common = mLength < other.mLength ? mLength : other.mLength;
-    const int c = std::memcmp(mData, other.mData, common);
-    if (c != 0) return c;
-    return mLength < other.mLength ? -1 : (mLength > other.mLength ? 1 : 0);
-}
 
 }  // namespace android

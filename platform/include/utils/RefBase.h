@@ -15,10 +15,15 @@ namespace android {
 class RefBase {
 public:
     // Takes a strong reference. The first one ever taken calls onFirstRef().
-    void incStrong(const void* id) const;
+    void incStrong(const void* id) const {
+        if (mStrong.fetch_add(1, std::memory_order_relaxed) == 0) firstRef(id);
+    }
     // Releases a strong reference. The last one calls onLastStrongRef() and
-    // then deletes the object.
-    void decStrong(const void* id) const;
+    // then deletes the object. acq_rel: every write made through other
+    // references happens before the destructor runs.
+    void decStrong(const void* id) const {
+        if (mStrong.fetch_sub(1, std::memory_order_acq_rel) == 1) lastStrongRef(id);
+    }
     // The current number of strong references (for tests and diagnostics).
     int32_t getStrongCount() const;
 
@@ -36,6 +41,9 @@ protected:
     virtual void onLastWeakRef(const void* id);
 
 private:
+    void firstRef(const void* id) const;
+    void lastStrongRef(const void* id) const;
+
     RefBase(const RefBase&) = delete;
     RefBase& operator=(const RefBase&) = delete;
 

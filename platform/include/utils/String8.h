@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
 
@@ -27,12 +28,14 @@ public:
     // Copies the terminated text `text`; a null pointer gives the empty string.
     String8(const char* text);  // NOLINT: implicit, as on the platform
     // Copies exactly `length` bytes from `text`, zero bytes included.
-    String8(const char* text, size_t length);
+    String8(const char* text, size_t length) { initFrom(text, length); }
     // Converts UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
     explicit String8(const String16& text);
     String8(const String8& other);
-    String8(String8&& other) noexcept;
-    ~String8();
+    String8(String8&& other) noexcept { moveFrom(other); }
+    ~String8() {
+        if (!isInline()) std::free(mData);
+    }
 
     String8& operator=(const String8& other);
     String8& operator=(String8&& other) noexcept;
@@ -78,7 +81,12 @@ public:
     // Compares the bytes as unsigned values; a string that is the beginning
     // of another comes first (the order of strcmp for texts without zero
     // bytes). Returns <0, 0 or >0.
-    int compare(const String8& other) const noexcept;
+    int compare(const String8& other) const noexcept {
+        const size_t common = mLength < other.mLength ? mLength : other.mLength;
+        const int c = std::memcmp(mData, other.mData, common);
+        if (c != 0) return c;
+        return mLength < other.mLength ? -1 : (mLength > other.mLength ? 1 : 0);
+    }
 
     bool operator==(const String8& o) const noexcept {
         return mLength == o.mLength && std::memcmp(mData, o.mData, mLength) == 0;
@@ -98,11 +106,32 @@ private:
         mLength = 0;
         mStore.inlineBytes[0] = '\0';
     }
-    void initFrom(const char* text, size_t length);
+    // Short texts are copied here; longer ones by initOnHeap().
+    void initFrom(const char* text, size_t length) {
+        if (length > kInlineCapacity) {
+            initOnHeap(text, length);
+            return;
+        }
+        mData = mStore.inlineBytes;
+        if (length != 0) std::memcpy(mData, text, length);
+        mData[length] = '\0';
+        mLength = length;
+    }
+    void initOnHeap(const char* text, size_t length);
     size_t capacity() const noexcept { return isInline() ? kInlineCapacity : mStore.heapCapacity; }
     // Grows the storage to hold at least `needed` bytes, keeping the content.
     void grow(size_t needed);
-    void moveFrom(String8& other) noexcept;
+    void moveFrom(String8& other) noexcept {
+        mLength = other.mLength;
+        if (other.isInline()) {
+            mData = mStore.inlineBytes;
+            std::memcpy(mStore.inlineBytes, other.mStore.inlineBytes, sizeof mStore.inlineBytes);
+        } else {
+            mData = other.mData;
+            mStore.heapCapacity = other.mStore.heapCapacity;
+        }
+        other.initEmpty();
+    }
 
     char* mData;
     size_t mLength;
