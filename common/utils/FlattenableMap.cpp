@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -246,9 +247,8 @@ private:
 
 TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
 
-// The text constructor and create() are defined further down, beside the
-// reading of map texts, whose list of gathered entries they need for the
-// maps of a map array.
+// The text constructor and create() are defined below FlattenableMap's
+// reading of map texts, whose list of gathered entries they need.
 
 TypedValue::~TypedValue() {
     switch (mType) {
@@ -311,7 +311,7 @@ void TypedValue::appendText(TextBuffer& out) const {
             break;
         case TYPE_MAP_ARRAY:
             appendElements(out, payload.mapList, '\\', [](TextBuffer& o, const sp<FlattenableMap>& map) {
-                if (map != nullptr) appendCText(o, map->flatten());
+                if (map != nullptr) map->appendElementText(o);
             });
             appendTypeCode<TYPE_MAP_ARRAY>(out);
             break;
@@ -826,6 +826,21 @@ String8 FlattenableMap::flatten() {
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
     TypedValue::TextBuffer out(mMap.size() * kTypicalEntryLength);
+    appendText(out);
+    return out.toString8();
+}
+
+// A plain map writes straight into `out` the text its flatten() returns; a
+// map of a derived class goes through its own flatten().
+void FlattenableMap::appendElementText(TypedValue::TextBuffer& out) {
+    if (typeid(*this) == typeid(FlattenableMap)) {
+        appendText(out);
+    } else {
+        appendCText(out, flatten());
+    }
+}
+
+void FlattenableMap::appendText(TypedValue::TextBuffer& out) const {
     for (size_t i = 0; i < mMap.size(); ++i) {
         if (i != 0) out.append(';');
         const String8& key = mMap.keyAt(i);
@@ -833,7 +848,6 @@ String8 FlattenableMap::flatten() {
         out.append('=');
         mMap.valueAt(i)->appendText(out);
     }
-    return out.toString8();
 }
 
 void FlattenableMap::unflatten(const String8& text) {
