@@ -66,9 +66,32 @@ const char* findLast(const char* begin, const char* end, char byte) {
 
 // The end of `text` read as a terminated text: its first zero byte.
 const char* textEnd(const String8& text) {
-    const char* const end = text.c_str() + text.length();
-    const char* const zero = findFirst(text.c_str(), end, '\0');
-    return zero != nullptr ? zero : end;
+    const char* const begin = text.c_str();
+    const char* const end = begin + text.length();
+    // Short texts, the most common, are scanned here rather than by a call.
+    constexpr size_t kShortText = 16;
+    if (text.length() > kShortText) {
+        const char* const zero = findFirst(begin, end, '\0');
+        return zero != nullptr ? zero : end;
+    }
+    const char* p = begin;
+    while (p != end && *p != '\0') ++p;
+    return p;
+}
+
+// Copies `length` bytes from `from` to `to`; short copies, the most common,
+// in two overlapping moves of a fixed size instead of a call. Neither move
+// reads or writes outside the `length` bytes.
+void copyBytes(char* to, const char* from, size_t length) {
+    if (length >= 8 && length <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else if (length >= 4 && length < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else {
+        std::memcpy(to, from, length);
+    }
 }
 
 // The text [begin, end) as a terminated text for a log line. The platform log
@@ -80,32 +103,9 @@ String8 logText(const char* begin, const char* end) {
 }
 
 // ---- Floats ---------------------------------------------------------------
-
-// [p, end) by strtof in the C locale, through a terminated copy (kept inside
-// the string object for the short texts that come here). The locale is the C
-// locale whatever the process set, so a decimal comma changes nothing.
-float readFloatByStrtof(const char* p, const char* end) {
-    const std::string copy(p, end);
-    const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    if (cLocale == static_cast<locale_t>(0)) return strtof(copy.c_str(), nullptr);
-    const float value = strtof_l(copy.c_str(), nullptr, cLocale);
-    freelocale(cLocale);
-    return value;
-}
-
-// [p, end) as strtof reads it in the C locale: white space, a sign, decimal
-// or hexadecimal forms, the infinity and NaN words; 0 without a number.
-float readFloat(const char* p, const char* end) {
-    // Plain decimal numbers in range, by far the most common, read the same
-    // through from_chars without a copy.
-    const char* const digits = p != end && *p == '-' ? p + 1 : p;
-    const bool hexPrefix = end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    if (digits != end && (isDigit(*digits) || *digits == '.') && !hexPrefix) {
-        float value;
-        if (std::from_chars(p, end, value).ec == std::errc()) return value;
-    }
-    return readFloatByStrtof(p, end);
-}
+//
+// Written here, with the other writing helpers; read with the integer rules
+// further down.
 
 // As printf's "%g" writes the float widened to double.
 template <typename Buffer>
@@ -215,7 +215,7 @@ public:
         *mEnd++ = byte;
     }
     void append(const char* bytes, size_t length) {
-        std::memcpy(room(length), bytes, length);
+        copyBytes(room(length), bytes, length);
         mEnd += length;
     }
     // At least `length` bytes to write at the end; commit() takes them.
@@ -482,6 +482,34 @@ int32_t readTypeCodeOfTenDigits(const char* text, const char* end, const char** 
 }
 int64_t readInt64(const char* p, const char* end) { return toSigned<int64_t>(scanInteger(p, end)); }
 uint64_t readUint64(const char* p, const char* end) { return toUnsigned64(scanInteger(p, end)); }
+
+// ---- Reading floats ------------------------------------------------------
+
+// [p, end) by strtof in the C locale, through a terminated copy (kept inside
+// the string object for the short texts that come here). The locale is the C
+// locale whatever the process set, so a decimal comma changes nothing.
+float readFloatByStrtof(const char* p, const char* end) {
+    const std::string copy(p, end);
+    const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    if (cLocale == static_cast<locale_t>(0)) return strtof(copy.c_str(), nullptr);
+    const float value = strtof_l(copy.c_str(), nullptr, cLocale);
+    freelocale(cLocale);
+    return value;
+}
+
+// [p, end) as strtof reads it in the C locale: white space, a sign, decimal
+// or hexadecimal forms, the infinity and NaN words; 0 without a number.
+float readFloat(const char* p, const char* end) {
+    // Plain decimal numbers in range, by far the most common, read the same
+    // through from_chars without a copy.
+    const char* const digits = p != end && *p == '-' ? p + 1 : p;
+    const bool hexPrefix = end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (digits != end && (isDigit(*digits) || *digits == '.') && !hexPrefix) {
+        float value;
+        if (std::from_chars(p, end, value).ec == std::errc()) return value;
+    }
+    return readFloatByStrtof(p, end);
+}
 
 // A count for mSize.
 int32_t sizeField(size_t count) {
