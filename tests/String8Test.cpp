@@ -131,6 +131,10 @@ TEST(String8Test, OrdersByUnsignedBytes) {
         {"ab", "abc"},  // a beginning comes first
         {"", "a"},
         {"Z", "a"},
+        {"stream.10", "stream.9"},  // differ after the first eight bytes
+        {"abcdefgh\x01", "abcdefgh\xF0"},
+        {"abcdefghijklmnopq", "abcdefghijklmnopr"},
+        {"abcdefgXijklmnop", "abcdefgYijkl"},  // differ inside the first eight
     };
     for (const Case& c : cases) {
         const String8 lower(c.lower), higher(c.higher);

@@ -455,30 +455,44 @@ uint64_t toUnsigned64(const ScannedInteger& n) {
 
 int32_t readInt32(const char* p, const char* end) { return toSigned<int32_t>(scanInteger(p, end)); }
 
-// Every type code is written as '@' and ten decimal digits, the first not 0
-// (which would make them octal). When the value text [text, end) ends so,
-// sets `*at` to that '@' (the last one, since none follows) and returns the
-// code by the 32-bit rules; else leaves `*at`.
-int32_t readTypeCodeOfTenDigits(const char* text, const char* end, const char** at) {
-    constexpr ptrdiff_t kDigits = 10;
-    if (end - text <= kDigits || end[-kDigits - 1] != '@' || end[-kDigits] == '0') return 0;
-    // Two halves of five digits each, read side by side.
-    const char* const digits = end - kDigits;
-    uint64_t high = 0;
-    uint64_t low = 0;
-    unsigned notDigits = 0;
-    for (int i = 0; i < 5; ++i) {
-        const unsigned highDigit = static_cast<unsigned>(digits[i]) - '0';
-        const unsigned lowDigit = static_cast<unsigned>(digits[i + 5]) - '0';
-        notDigits |= (highDigit > 9 ? 1u : 0u) | (lowDigit > 9 ? 1u : 0u);
-        high = high * 10 + highDigit;
-        low = low * 10 + lowDigit;
+// Every type code is written as '@' and its ten decimal digits. When the
+// value text [text, end) ends in the text of one of the ten codes, sets
+// `*at` to that '@' (the last one, since none follows) and returns the code;
+// else returns 0 and leaves `*at`. Any other ending is read by the 32-bit
+// rules, which give none of the ten for it either.
+int32_t readKnownTypeCode(const char* text, const char* end, const char** at) {
+    static constexpr TypeCodeText kKnown[] = {
+        typeCodeText(TypedValue::TYPE_INT32),        typeCodeText(TypedValue::TYPE_INT64),
+        typeCodeText(TypedValue::TYPE_FLOAT),        typeCodeText(TypedValue::TYPE_BOOL),
+        typeCodeText(TypedValue::TYPE_STRING),       typeCodeText(TypedValue::TYPE_INT32_ARRAY),
+        typeCodeText(TypedValue::TYPE_INT64_ARRAY),  typeCodeText(TypedValue::TYPE_UINT64_ARRAY),
+        typeCodeText(TypedValue::TYPE_STRING_ARRAY), typeCodeText(TypedValue::TYPE_MAP_ARRAY),
+    };
+    static constexpr int32_t kCodes[] = {
+        TypedValue::TYPE_INT32,        TypedValue::TYPE_INT64,        TypedValue::TYPE_FLOAT,
+        TypedValue::TYPE_BOOL,         TypedValue::TYPE_STRING,       TypedValue::TYPE_INT32_ARRAY,
+        TypedValue::TYPE_INT64_ARRAY,  TypedValue::TYPE_UINT64_ARRAY, TypedValue::TYPE_STRING_ARRAY,
+        TypedValue::TYPE_MAP_ARRAY,
+    };
+    constexpr size_t kLength = sizeof kKnown[0].bytes;
+    if (static_cast<size_t>(end - text) < kLength) return 0;
+    const char* const tail = end - kLength;
+    // The 11 bytes compared as one 8-byte and one 4-byte word (overlapping).
+    uint64_t head;
+    uint32_t last;
+    std::memcpy(&head, tail, sizeof head);
+    std::memcpy(&last, tail + kLength - sizeof last, sizeof last);
+    for (size_t i = 0; i < sizeof kCodes / sizeof kCodes[0]; ++i) {
+        uint64_t knownHead;
+        uint32_t knownLast;
+        std::memcpy(&knownHead, kKnown[i].bytes, sizeof knownHead);
+        std::memcpy(&knownLast, kKnown[i].bytes + kLength - sizeof knownLast, sizeof knownLast);
+        if (head == knownHead && last == knownLast) {
+            *at = tail;
+            return kCodes[i];
+        }
     }
-    if (notDigits != 0) return 0;
-    ScannedInteger code;
-    code.magnitude = high * 100000 + low;
-    *at = end - kDigits - 1;
-    return toSigned<int32_t>(code);
+    return 0;
 }
 int64_t readInt64(const char* p, const char* end) { return toSigned<int64_t>(scanInteger(p, end)); }
 uint64_t readUint64(const char* p, const char* end) { return toUnsigned64(scanInteger(p, end)); }
@@ -523,7 +537,7 @@ void TypedValue::parse(const char* text, const char* end, int depth, EntryList& 
     // The payload ends at the last '@'; the type code after it follows the
     // 32-bit integer rules.
     const char* at = nullptr;
-    int32_t type = readTypeCodeOfTenDigits(text, end, &at);
+    int32_t type = readKnownTypeCode(text, end, &at);
     if (at == nullptr) {
         at = findLast(text, end, '@');
         type = at != nullptr ? readInt32(at + 1, end) : 0;

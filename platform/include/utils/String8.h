@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
@@ -83,8 +84,21 @@ public:
     // bytes). Returns <0, 0 or >0.
     int compare(const String8& other) const noexcept {
         const size_t common = mLength < other.mLength ? mLength : other.mLength;
-        const int c = std::memcmp(mData, other.mData, common);
-        if (c != 0) return c;
+        // Eight bytes at a time up to the first word that differs, then
+        // byte by byte: short texts need no library call.
+        size_t i = 0;
+        for (; i + sizeof(uint64_t) <= common; i += sizeof(uint64_t)) {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, mData + i, sizeof x);
+            std::memcpy(&y, other.mData + i, sizeof y);
+            if (x != y) break;
+        }
+        for (; i < common; ++i) {
+            const unsigned char a = static_cast<unsigned char>(mData[i]);
+            const unsigned char b = static_cast<unsigned char>(other.mData[i]);
+            if (a != b) return a < b ? -1 : 1;
+        }
         return mLength < other.mLength ? -1 : (mLength > other.mLength ? 1 : 0);
     }
 
