@@ -884,10 +884,14 @@ void FlattenableMap::appendElementText(TypedValue::TextBuffer& out) {
 
 void FlattenableMap::appendText(TypedValue::TextBuffer& out) const {
     for (size_t i = 0; i < mMap.size(); ++i) {
-        if (i != 0) out.append(';');
+        // ';' (but before the first entry), the key and '=' in one go.
         const String8& key = mMap.keyAt(i);
-        out.append(key.c_str(), key.length());
-        out.append('=');
+        const size_t separator = i != 0 ? 1 : 0;
+        char* const room = out.room(separator + key.length() + 1);
+        if (separator != 0) *room = ';';
+        copyBytes(room + separator, key.c_str(), key.length());
+        room[separator + key.length()] = '=';
+        out.commit(room + separator + key.length() + 1);
         mMap.valueAt(i)->appendText(out);
     }
 }
