@@ -51,10 +51,10 @@ using Payload = decltype(TypedValue::mValue);
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The first `byte` in [begin, end), or null.
-const char* findFirst(const char* begin, const char* end, char byte) {
-    return static_cast<const char*>(std::memchr(begin, byte, static_cast<size_t>(end - begin)));
-}
+// The first `byte` in [begin, end), or null. Defined further down, beside
+// the integer and float rules: reading texts makes most of its calls, with
+// the byte sought usually a few bytes away.
+const char* findFirst(const char* begin, const char* end, char byte);
 
 // The last `byte` in [begin, end), or null.
 const char* findLast(const char* begin, const char* end, char byte) {
@@ -497,6 +497,26 @@ int32_t readKnownTypeCode(const char* text, const char* end, const char** at) {
 int64_t readInt64(const char* p, const char* end) { return toSigned<int64_t>(scanInteger(p, end)); }
 uint64_t readUint64(const char* p, const char* end) { return toUnsigned64(scanInteger(p, end)); }
 
+// ---- Finding a byte -------------------------------------------------------
+
+// The byte looked for is usually a few bytes away: the first 16 bytes are
+// looked at eight at a time here, the rest by memchr.
+const char* findFirst(const char* begin, const char* end, char byte) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
+    for (int i = 0; i < 2 && end - begin >= 8; ++i, begin += 8) {
+        uint64_t word;
+        std::memcpy(&word, begin, sizeof word);
+        word ^= pattern;  // a zero byte where `byte` is
+        // The lowest high bit set marks the first zero byte exactly.
+        const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);
+        if (zeros != 0) return begin + __builtin_ctzll(zeros) / 8;
+    }
+#endif
+    return static_cast<const char*>(std::memchr(begin, byte, static_cast<size_t>(end - begin)));
+}
+
 // ---- Reading floats ------------------------------------------------------
 
 // [p, end) by strtof in the C locale, through a terminated copy (kept inside
@@ -744,6 +764,37 @@ const char* valueEndSearchStart(const char* value, const char* end, std::unique_
     return value;
 }
 
+// Stores the entries gathered at entries[base...] into `map` in key order and
+// removes them from `entries`. `ascending` (`descending`): every key was above
+// (below) the one before. Kept out of line: FlattenableMap::unflattenAt
+// recurses through nested maps, and its frame stays small without this.
+__attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<PendingEntry>& entries, size_t base,
+                                               bool ascending, bool descending) {
+    const auto first = entries.begin() + static_cast<ptrdiff_t>(base);
+    const bool sorted = ascending || descending;
+    if (descending && !ascending) {
+        std::reverse(first, entries.end());
+    } else if (!sorted) {
+        std::stable_sort(first, entries.end(),
+                         [](const PendingEntry& a, const PendingEntry& b) { return compareKeys(a, b) < 0; });
+    }
+    // Of equal keys the last in the text wins: the sort kept them in text
+    // order, and only the last of each run is stored. Keys that all ascend or
+    // all go back hold no two equal ones.
+    size_t stored = entries.size() - base;
+    if (!sorted) {
+        for (size_t i = base; i + 1 < entries.size(); ++i) {
+            if (compareKeys(entries[i], entries[i + 1]) == 0) --stored;
+        }
+    }
+    map.setCapacity(stored);
+    for (size_t i = base; i < entries.size(); ++i) {
+        if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0) continue;
+        map.add(String8(entries[i].key, entries[i].keyLength), std::move(entries[i].value));
+    }
+    entries.resize(base);
+}
+
 }  // namespace
 
 // The entries gathered while a map text is read. One list serves a map and
@@ -960,29 +1011,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, T
         cursor = semicolon + 1;
     }
 
-    const auto first = entries.begin() + static_cast<ptrdiff_t>(base);
-    const bool sorted = ascending || descending;
-    if (descending && !ascending) {
-        std::reverse(first, entries.end());
-    } else if (!sorted) {
-        std::stable_sort(first, entries.end(),
-                         [](const PendingEntry& a, const PendingEntry& b) { return compareKeys(a, b) < 0; });
-    }
-    // Of equal keys the last in the text wins: the sort kept them in text
-    // order, and only the last of each run is stored. Keys that all ascend or
-    // all go back hold no two equal ones.
-    size_t stored = entries.size() - base;
-    if (!sorted) {
-        for (size_t i = base; i + 1 < entries.size(); ++i) {
-            if (compareKeys(entries[i], entries[i + 1]) == 0) --stored;
-        }
-    }
-    mMap.setCapacity(stored);
-    for (size_t i = base; i < entries.size(); ++i) {
-        if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0) continue;
-        mMap.add(String8(entries[i].key, entries[i].keyLength), std::move(entries[i].value));
-    }
-    entries.resize(base);
+    storeInKeyOrder(mMap, entries, base, ascending, descending);
 }
 
 }  // namespace android
