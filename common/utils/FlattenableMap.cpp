@@ -51,10 +51,11 @@ using Payload = decltype(TypedValue::mValue);
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The first `byte` in [begin, end), or null. Defined further down, beside
-// the integer and float rules: reading texts makes most of its calls, with
-// the byte sought usually a few bytes away.
+// The first `byte` in [begin, end), or null; and the length error line of
+// the readers. Both are defined further down, beside the integer rules,
+// where most of their callers are.
 const char* findFirst(const char* begin, const char* end, char byte);
+void logOverLength(const char* reader, const char* from, const char* end, size_t length);
 
 // The last `byte` in [begin, end), or null.
 const char* findLast(const char* begin, const char* end, char byte) {
@@ -187,8 +188,7 @@ size_t cutElements(const char* payload, const char* payloadEnd, const char* valu
         if (elementEnd == nullptr) elementEnd = findLast(cursor, payloadEnd, ']');
         const size_t length = static_cast<size_t>((elementEnd != nullptr ? elementEnd : payloadEnd) - cursor);
         if (elementEnd == nullptr || length > TypedValue::kMaxElementLength) {
-            __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "TypedValue unflatten over arena_maxclass %s %zu",
-                                logText(cursor, valueEnd).c_str(), length);
+            logOverLength("TypedValue ", cursor, valueEnd, length);
             break;
         }
         addElement(cursor, elementEnd);
@@ -517,6 +517,14 @@ const char* findFirst(const char* begin, const char* end, char byte) {
     return static_cast<const char*>(std::memchr(begin, byte, static_cast<size_t>(end - begin)));
 }
 
+// Writes "<reader>unflatten over arena_maxclass %s %zu" with the text
+// [from, end) and `length`. Out of line, as the readers recurse through
+// nested maps and their frames stay smaller without the line's text.
+__attribute__((noinline)) void logOverLength(const char* reader, const char* from, const char* end, size_t length) {
+    __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "%sunflatten over arena_maxclass %s %zu", reader,
+                        logText(from, end).c_str(), length);
+}
+
 // ---- Reading floats ------------------------------------------------------
 
 // [p, end) by strtof in the C locale, through a terminated copy (kept inside
@@ -553,53 +561,43 @@ int32_t sizeField(size_t count) {
 
 }  // namespace
 
-void TypedValue::parse(const char* text, const char* end, int depth, EntryList& entries) {
-    // The payload ends at the last '@'; the type code after it follows the
-    // 32-bit integer rules.
-    const char* at = nullptr;
-    int32_t type = readKnownTypeCode(text, end, &at);
-    if (at == nullptr) {
-        at = findLast(text, end, '@');
-        type = at != nullptr ? readInt32(at + 1, end) : 0;
-    }
+namespace {
+
+// Fills `value`, fresh from the default constructor, from the value text
+// [text, end) whose type code `type` (any but TYPE_MAP_ARRAY) starts at `at`.
+// Out of line: TypedValue::parse recurses through map arrays, and its frame
+// then holds only what a map array needs.
+__attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, const char* text, const char* at,
+                                           const char* end) {
     size_t announced = 0;
     switch (type) {
-        case TYPE_INT32: mValue.int32Value = readInt32(text, at); break;
-        case TYPE_INT64: mValue.int64Value = readInt64(text, at); break;
-        case TYPE_FLOAT: mValue.floatValue = readFloat(text, at); break;
-        case TYPE_BOOL: mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0; break;
-        case TYPE_STRING: mValue.stringValue = new String8(text, static_cast<size_t>(at - text)); break;
-        case TYPE_INT32_ARRAY: {
-            List<int>* const list = mValue.int32List = new List<int>();
+        case TypedValue::TYPE_INT32: value.mValue.int32Value = readInt32(text, at); break;
+        case TypedValue::TYPE_INT64: value.mValue.int64Value = readInt64(text, at); break;
+        case TypedValue::TYPE_FLOAT: value.mValue.floatValue = readFloat(text, at); break;
+        case TypedValue::TYPE_BOOL: value.mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0; break;
+        case TypedValue::TYPE_STRING: value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text)); break;
+        case TypedValue::TYPE_INT32_ARRAY: {
+            List<int>* const list = value.mValue.int32List = new List<int>();
             announced = cutElements(text, at, end, ',',
                                     [list](const char* b, const char* e) { list->push_back(readInt32(b, e)); });
             break;
         }
-        case TYPE_INT64_ARRAY: {
-            List<long long>* const list = mValue.int64List = new List<long long>();
+        case TypedValue::TYPE_INT64_ARRAY: {
+            List<long long>* const list = value.mValue.int64List = new List<long long>();
             announced = cutElements(text, at, end, ',',
                                     [list](const char* b, const char* e) { list->push_back(readInt64(b, e)); });
             break;
         }
-        case TYPE_UINT64_ARRAY: {
-            List<unsigned long long>* const list = mValue.uint64List = new List<unsigned long long>();
+        case TypedValue::TYPE_UINT64_ARRAY: {
+            List<unsigned long long>* const list = value.mValue.uint64List = new List<unsigned long long>();
             announced = cutElements(text, at, end, ',',
                                     [list](const char* b, const char* e) { list->push_back(readUint64(b, e)); });
             break;
         }
-        case TYPE_STRING_ARRAY: {
-            List<String8>* const list = mValue.stringList = new List<String8>();
+        case TypedValue::TYPE_STRING_ARRAY: {
+            List<String8>* const list = value.mValue.stringList = new List<String8>();
             announced = cutElements(text, at, end, ',', [list](const char* b, const char* e) {
                 list->push_back(String8(b, static_cast<size_t>(e - b)));
-            });
-            break;
-        }
-        case TYPE_MAP_ARRAY: {
-            List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
-            announced = cutElements(text, at, end, '\\', [list, depth, &entries](const char* b, const char* e) {
-                sp<FlattenableMap> map = new FlattenableMap();
-                map->unflattenAt(b, e, depth + 1, entries);
-                list->push_back(std::move(map));
             });
             break;
         }
@@ -610,10 +608,35 @@ void TypedValue::parse(const char* text, const char* end, int depth, EntryList& 
             __android_log_print(ANDROID_LOG_WARN, LOG_TAG,
                                 "TypedValue \"%s\" is outside the value text format, kept as a string",
                                 logText(text, end).c_str());
-            mType = TYPE_STRING;
-            mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
+            value.mType = TypedValue::TYPE_STRING;
+            value.mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
             return;
     }
+    value.mType = type;
+    value.mSize = sizeField(announced);
+}
+
+}  // namespace
+
+void TypedValue::parse(const char* text, const char* end, int depth, EntryList& entries) {
+    // The payload ends at the last '@'; the type code after it follows the
+    // 32-bit integer rules.
+    const char* at = nullptr;
+    int32_t type = readKnownTypeCode(text, end, &at);
+    if (at == nullptr) {
+        at = findLast(text, end, '@');
+        type = at != nullptr ? readInt32(at + 1, end) : 0;
+    }
+    if (type != TYPE_MAP_ARRAY) {
+        readPayload(*this, type, text, at, end);
+        return;
+    }
+    List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
+    const size_t announced = cutElements(text, at, end, '\\', [list, depth, &entries](const char* b, const char* e) {
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->unflattenAt(b, e, depth + 1, entries);
+        list->push_back(std::move(map));
+    });
     mType = type;
     mSize = sizeField(announced);
 }
@@ -980,8 +1003,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, T
         if (equals == nullptr) break;
         const size_t keyLength = static_cast<size_t>(equals - cursor);
         if (keyLength > kMaxEntryLength) {
-            __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "unflatten over arena_maxclass %s %zu",
-                                logText(cursor, end).c_str(), keyLength);
+            logOverLength("", cursor, end, keyLength);
             break;
         }
         const char* const value = equals + 1;
@@ -989,8 +1011,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, T
         const char* const valueEnd = semicolon != nullptr ? semicolon : end;
         // The last value, which no ';' ends, has no length limit.
         if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
-            __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "unflatten over arena_maxclass %s %zu",
-                                logText(value, end).c_str(), static_cast<size_t>(valueEnd - value));
+            logOverLength("", value, end, static_cast<size_t>(valueEnd - value));
             break;
         }
         sp<TypedValue> parsed = new TypedValue();
