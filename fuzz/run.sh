@@ -55,7 +55,7 @@ for name in "${harnesses[@]}"; do
   dir=$work/$name
   mkdir -p "$dir/corpus" "$dir/findings"
   rm -f "$dir"/fuzz-*.log
-  cp -n "$here/corpus/$name/"* "$dir/corpus/"
+  cp -r "$here/corpus/$name/." "$dir/corpus/"
   options=("${common[@]}" -artifact_prefix="$dir/findings/")
   [[ -f $here/dict/$name.dict ]] && options+=(-dict="$here/dict/$name.dict")
 
@@ -70,18 +70,21 @@ for name in "${harnesses[@]}"; do
   else
     "$binary" "${options[@]}" "$dir/corpus" >"$dir/run.log" 2>&1 || status=$?
   fi
-  runs=$(grep -h '^stat::number_of_executed_units' "$dir/run.log" | awk '{n += $2} END {print n + 0}')
+  runs=$(awk '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}' "$dir/run.log")
   echo "     $runs executions, exit status $status"
   if [[ $status -ne 0 ]] || compgen -G "$dir/findings/*" >/dev/null; then
     failed+=("$name")
-    grep -h -m 20 -E 'ERROR|broken invariant|SUMMARY|Test unit written' "$dir/run.log" "$dir"/fuzz-*.log \
-      2>/dev/null | head -n 20 >&2 || true
+    # What libFuzzer and the sanitizers said about the finding, else the end
+    # of the log.
+    grep -h -E -A4 'ERROR|broken invariant|SUMMARY|Test unit written' "$dir/run.log" | head -n 40 >&2 ||
+      tail -n 40 "$dir/run.log" >&2
     if [[ -z "${RIVO_FUZZ_WORKDIR:-}" ]]; then
-      # Keep the finding: the temporary directory goes away.
+      # Keep the inputs: the temporary directory goes away.
       mkdir -p "$build/fuzz-findings/$name"
       cp "$dir/findings/"* "$build/fuzz-findings/$name/" 2>/dev/null || true
-      tail -n 60 "$dir/run.log" >&2
       echo "     inputs kept in $build/fuzz-findings/$name/" >&2
+    else
+      echo "     inputs kept in $dir/findings/" >&2
     fi
   fi
 done
