@@ -2,10 +2,6 @@
 // nesting is cut at FlattenableMap::kMaxNestingDepth with one error line, and
 // a text too deep for the element limit ends at its outermost element with
 // the length error line. Neither may exhaust the stack.
-#include <pthread.h>
-
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,69 +12,22 @@
 #include <android/log.h>
 #include <utils/String8.h>
 
+#include "LogCapture.h"
+#include "NestedMaps.h"
+
 namespace android {
 namespace {
 
-constexpr size_t kSmallStack = 256 * 1024;
+using rivo_test::filledLevels;
+using rivo_test::LogCapture;
+using rivo_test::nestedText;
+using rivo_test::runOnSmallStack;
 
-// Runs `work` on a new thread whose stack is kSmallStack bytes.
-void runOnSmallStack(const std::function<void()>& work) {
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, kSmallStack), 0);
-    pthread_t thread;
-    auto body = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
-struct LogLine {
-    int priority;
-    std::string message;
-};
-std::vector<LogLine> gLines;
-void keepLine(const __android_log_message* m) { gLines.push_back({m->priority, m->message}); }
-
-// Installs the capturing logger for the life of the test.
+// Captures the log lines of each test.
 class DeepInputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gLines.clear();
-        __android_log_set_logger(keepLine);
-    }
-    void TearDown() override { __android_log_set_logger(nullptr); }
+    LogCapture log;
 };
-
-// `levels` map arrays, each holding one map with one entry "k", around the
-// text of the deepest map: k=[k=[...k=1@1986621044...]@1634689642]@1634689642.
-std::string nestedText(size_t levels, const char* deepest = "k=1@1986621044") {
-    static const char kOpen[] = "k=[";
-    static const char kClose[] = "]@1634689642";
-    std::string text;
-    text.reserve(levels * (sizeof kOpen + sizeof kClose) + 16);
-    for (size_t i = 0; i < levels; ++i) text += kOpen;
-    text += deepest;
-    for (size_t i = 0; i < levels; ++i) text += kClose;
-    return text;
-}
-
-// The number of maps with entries from `map` down the first map of each map
-// array.
-int filledLevels(const sp<FlattenableMap>& map) {
-    int levels = 0;
-    sp<FlattenableMap> level = map;
-    while (level != nullptr && level->size() > 0) {
-        ++levels;
-        const sp<TypedValue>& value = level->valueAt(0);
-        if (value->mType != TypedValue::TYPE_MAP_ARRAY || value->mValue.mapList->empty()) break;
-        level = *value->mValue.mapList->begin();
-    }
-    return levels;
-}
 
 TEST_F(DeepInputTest, NestingWithinTheElementLimitIsCutAtTheDepthBound) {
     // 6,000 levels take some 90,000 bytes: the outermost element passes the
@@ -93,10 +42,11 @@ TEST_F(DeepInputTest, NestingWithinTheElementLimitIsCutAtTheDepthBound) {
     });
 
     EXPECT_EQ(filledLevels(map), FlattenableMap::kMaxNestingDepth);
-    ASSERT_EQ(gLines.size(), 1u);
-    EXPECT_EQ(gLines[0].priority, ANDROID_LOG_ERROR);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
     const std::string prefix = "unflatten over max nesting depth k=[k=[";
-    EXPECT_EQ(gLines[0].message.compare(0, prefix.size(), prefix), 0) << gLines[0].message.substr(0, 80);
+    EXPECT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0) << lines[0].message.substr(0, 80);
     // The deepest map with entries holds a map array of one empty map, which
     // writes as an empty array.
     const std::string want = nestedText(FlattenableMap::kMaxNestingDepth - 1, "k=[]@1634689642");
@@ -116,10 +66,11 @@ TEST_F(DeepInputTest, NestingBeyondTheElementLimitEndsAtTheOutermostElement) {
     EXPECT_EQ(value->mType, TypedValue::TYPE_MAP_ARRAY);
     EXPECT_EQ(value->mSize, 1);
     EXPECT_TRUE(value->mValue.mapList->empty());
-    ASSERT_EQ(gLines.size(), 1u);
-    EXPECT_EQ(gLines[0].priority, ANDROID_LOG_ERROR);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
     const std::string prefix = "TypedValue unflatten over arena_maxclass k=[k=[k=[";
-    EXPECT_EQ(gLines[0].message.compare(0, prefix.size(), prefix), 0) << gLines[0].message.substr(0, 80);
+    EXPECT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0) << lines[0].message.substr(0, 80);
 }
 
 }  // namespace

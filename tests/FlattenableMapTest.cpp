@@ -1,7 +1,5 @@
 // FlattenableMap: the typed set operations, the key and string tests, get and
 // contains, the map text, unflatten with its limits, nested and derived maps.
-#include <pthread.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -17,6 +15,7 @@
 #include <utils/String8.h>
 
 #include "LogCapture.h"
+#include "NestedMaps.h"
 
 namespace android {
 namespace {
@@ -477,37 +476,16 @@ TEST(FlattenableMapTest, EntryLengthLimits) {
     }
 }
 
-// Runs `work` on a thread with a 256 KiB stack.
-void onSmallStack(const std::function<void()>& work) {
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
-    pthread_t thread;
-    auto body = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
 // This library's rule for nesting: a map kMaxNestingDepth deep is left empty
 // with one error line, so text nested far deeper parses on a small stack.
 TEST(FlattenableMapTest, NestingIsCutAtTheDepthBound) {
-    auto nested = [](size_t levels, const std::string& deepest) {
-        std::string text;
-        for (size_t i = 0; i < levels; ++i) text += "k=[";
-        text += deepest;
-        for (size_t i = 0; i < levels; ++i) text += "]@1634689642";
-        return text;
-    };
+    const auto nested = rivo_test::nestedText;
     const size_t depth = FlattenableMap::kMaxNestingDepth;
     const std::string text = nested(3000, "k=1@1986621044");
     sp<FlattenableMap> map = new FlattenableMap();
     std::string written;
     LogCapture log;
-    onSmallStack([&] {
+    rivo_test::runOnSmallStack([&] {
         map->unflatten(s8(text));
         written = str(map->flatten());
     });

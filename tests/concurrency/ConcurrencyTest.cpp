@@ -19,6 +19,8 @@
 #include <utils/List.h>
 #include <utils/String8.h>
 
+#include "NestedMaps.h"
+
 namespace android {
 namespace {
 
@@ -154,19 +156,7 @@ TEST(ConcurrencyTest, SplitStringArrayOnDifferentValuesAtOnce) {
     EXPECT_EQ(wrongSlots.load(), 0);
 }
 
-// Levels of maps with entries below and including `map`, following the first
-// map of each map array.
-int filledLevels(const sp<FlattenableMap>& map) {
-    int levels = 0;
-    sp<FlattenableMap> level = map;
-    while (level != nullptr && level->size() > 0) {
-        ++levels;
-        const sp<TypedValue>& value = level->valueAt(0);
-        if (value->mType != TypedValue::TYPE_MAP_ARRAY || value->mValue.mapList->empty()) break;
-        level = *value->mValue.mapList->begin();
-    }
-    return levels;
-}
+using rivo_test::filledLevels;
 
 std::atomic<int> gErrorLines{0};
 void countErrors(const __android_log_message* message) {
