@@ -2,13 +2,14 @@
 # Installs the Debian packages the build needs, and only those missing.
 #   scripts/install-deps.sh        library, tests, tool, benchmarks
 #   scripts/install-deps.sh --ci   also the 32-bit ARM cross toolchain, qemu-user,
-#                                  clang with libFuzzer, for .ci/run
+#                                  clang with libFuzzer and the locales package, for
+#                                  .ci/run
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev rapidjson-dev)
 if [[ "${1:-}" == "--ci" ]]; then
-  packages+=(g++-arm-linux-gnueabihf qemu-user clang libclang-rt-14-dev)
+  packages+=(g++-arm-linux-gnueabihf qemu-user clang libclang-rt-14-dev locales)
 fi
 
 missing=()
