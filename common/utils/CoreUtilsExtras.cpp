@@ -53,6 +53,25 @@ int32_t countElements(const List<T>& list) {
     return count;
 }
 
+// Writes the entry `name`, `tag`, the element count and each element, taking
+// the elements off the front of `list` one by one, so that the list ends
+// empty. An empty list writes nothing; returns whether the entry was written.
+template <typename T, typename WriteElement>
+bool writeArray(Parcel& parcel, const char* name, int32_t tag, List<T>& list,
+                WriteElement writeElement) {
+    const int32_t count = countElements(list);
+    if (count == 0) return false;
+    parcel.writeString16(String16(name));
+    parcel.writeInt32(tag);
+    parcel.writeInt32(count);
+    while (!list.empty()) {
+        const T element = *list.begin();
+        list.erase(list.begin());
+        writeElement(parcel, element);
+    }
+    return true;
+}
+
 bool isName(const String16& name, const char16_t* expected) {
     return strcmp16(name.c_str(), expected) == 0;
 }
@@ -72,29 +91,12 @@ void CoreUtils::writeExtra(Parcel* parcel, AString& temp, List<AString>& files,
     parcel->writeString16(String16(temp.c_str()));
     ++entries;
 
-    const int32_t fileCount = countElements(files);
-    if (fileCount > 0) {
-        parcel->writeString16(String16("files"));
-        parcel->writeInt32(EXTRA_TAG_STRING_ARRAY);
-        parcel->writeInt32(fileCount);
-        while (!files.empty()) {
-            const AString file = *files.begin();
-            files.erase(files.begin());
-            parcel->writeString16(String16(file.c_str()));
-        }
+    if (writeArray(*parcel, "files", EXTRA_TAG_STRING_ARRAY, files,
+                   [](Parcel& p, const AString& file) { p.writeString16(String16(file.c_str())); })) {
         ++entries;
     }
-
-    const int32_t timeCount = countElements(times);
-    if (timeCount > 0) {
-        parcel->writeString16(String16("times"));
-        parcel->writeInt32(EXTRA_TAG_INT64_ARRAY);
-        parcel->writeInt32(timeCount);
-        while (!times.empty()) {
-            const long long time = *times.begin();
-            times.erase(times.begin());
-            parcel->writeInt64(time);
-        }
+    if (writeArray(*parcel, "times", EXTRA_TAG_INT64_ARRAY, times,
+                   [](Parcel& p, long long time) { p.writeInt64(time); })) {
         ++entries;
     }
 
