@@ -73,7 +73,7 @@ bool writeArray(Parcel& parcel, const char* name, int32_t tag, List<T>& list,
 }
 
 bool isName(const String16& name, const char16_t* expected) {
-    return strcmp16(name.c_str(), expected) == 0;
+    return strcmp16(name.string(), expected) == 0;
 }
 
 }  // namespace

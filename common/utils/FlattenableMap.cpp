@@ -19,7 +19,7 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <typeinfo>
+#include <version>
 #include <utility>
 #include <vector>
 
@@ -30,15 +30,21 @@
 #include <utils/RefBase.h>
 #include <utils/String8.h>
 
-#define LOG_TAG "FlattenableMap"
+// The tag of every log line of this file. A constant of its own rather than
+// the LOG_TAG macro, which the platform's headers define for themselves.
+static constexpr char kLogTag[] = "FlattenableMap";
 
-// End the process through the platform's fatal log assertion; the message is
-// "<file>:<line> <text>", the location being the line of the call.
-#define FATAL_HERE(text) __android_log_assert(nullptr, LOG_TAG, "%s:%d %s", __FILE__, __LINE__, text)
-#define CHECK(cond)                                                                        \
-    ((cond) ? (void)0                                                                      \
-            : __android_log_assert(#cond, LOG_TAG, "%s:%d CHECK(%s) failed.", __FILE__, \
-                                   __LINE__, #cond))
+// The fatal assertions of the format end the process through the platform's
+// fatal log assertion with these fixed messages: a source location of the
+// format and a fixed text. They do not depend on where the code stands.
+static constexpr char kUnknownTypeMessage[] = "common/utils/FlattenableMap.cpp:319 Should not be here. ";
+static constexpr char kValueTextWithoutAtMessage[] =
+    "common/utils/FlattenableMap.cpp:335 CHECK(s != nullptr && e != nullptr) failed.";
+static constexpr char kSplitSizeMessage[] = "common/utils/FlattenableMap.cpp:343 CHECK(size > 0) failed.";
+
+// Ends the process with `message` unless `cond` holds.
+#define CHECK_OR_FATAL(cond, message) \
+    ((cond) ? (void)0 : __android_log_assert(#cond, kLogTag, "%s", message))
 
 namespace android {
 namespace {
@@ -234,7 +240,8 @@ private:
         size_t capacity = std::max<size_t>(2 * static_cast<size_t>(mLimit - mBegin), 64);
         if (capacity - size < needed) capacity = size + needed;
         char* const bytes = static_cast<char*>(std::realloc(mBegin, capacity));
-        if (bytes == nullptr) throw std::bad_alloc();
+        // Out of memory ends the process, as on the platform.
+        if (bytes == nullptr) std::abort();
         mBegin = bytes;
         mEnd = bytes + size;
         mLimit = bytes + capacity;
@@ -316,7 +323,7 @@ void TypedValue::appendText(TextBuffer& out) const {
             appendTypeCode<TYPE_MAP_ARRAY>(out);
             break;
         default:
-            FATAL_HERE("Should not be here. ");
+            __android_log_assert(nullptr, kLogTag, "%s", kUnknownTypeMessage);
     }
 }
 
@@ -332,7 +339,7 @@ String8 TypedValue::toString() const {
     const String8 text = flatten();
     const char* const s = text.c_str();
     const char* const e = std::strrchr(s, '@');
-    CHECK(s != nullptr && e != nullptr);
+    CHECK_OR_FATAL(s != nullptr && e != nullptr, kValueTextWithoutAtMessage);
     return String8(s, static_cast<size_t>(e - s));
 }
 
@@ -340,18 +347,29 @@ String8 TypedValue::toString() const {
 // skipped, and the comma that ends an item becomes its terminator. Slot 0 is
 // the storage itself, so it reads as any leading commas and the first item.
 void TypedValue::splitStringArray(char** slots, unsigned int size) {
-    CHECK(size > 0);
+    CHECK_OR_FATAL(size > 0, kSplitSizeMessage);
     // This library's rule: a value that is not a string value has no string
     // to split, so every slot is null. The tokeniser is reentrant (strtok_r).
     if (mType != TYPE_STRING || mValue.stringValue == nullptr) {
         std::fill(slots, slots + size, nullptr);
         return;
     }
-    char* const storage = const_cast<char*>(mValue.stringValue->c_str());
+    // The bytes are the string's own before strtok_r writes its terminators:
+    // a platform String8 shares its bytes with its copies until one changes.
+    String8& text = *mValue.stringValue;
+    const size_t length = text.length();
+    char* const storage = text.lockBuffer(length);
+    if (storage == nullptr) {
+        std::fill(slots, slots + size, nullptr);
+        return;
+    }
     slots[0] = storage;
     char* position = nullptr;
     strtok_r(storage, ",", &position);
     for (unsigned int i = 1; i < size; ++i) slots[i] = strtok_r(nullptr, ",", &position);
+    // The length stays as it was: the items after the first remain readable
+    // through their slots while the value is unchanged.
+    text.unlockBuffer(length);
 }
 
 namespace {
@@ -521,7 +539,7 @@ const char* findFirst(const char* begin, const char* end, char byte) {
 // [from, end) and `length`. Out of line, as the readers recurse through
 // nested maps and their frames stay smaller without the line's text.
 __attribute__((noinline)) void logOverLength(const char* reader, const char* from, const char* end, size_t length) {
-    __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "%sunflatten over arena_maxclass %s %zu", reader,
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, "%sunflatten over arena_maxclass %s %zu", reader,
                         logText(from, end).c_str(), length);
 }
 
@@ -532,24 +550,25 @@ __attribute__((noinline)) void logOverLength(const char* reader, const char* fro
 // locale whatever the process set, so a decimal comma changes nothing.
 float readFloatByStrtof(const char* p, const char* end) {
     const std::string copy(p, end);
-    const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    // Made once and kept for the life of the process; every thread may use it.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
     if (cLocale == static_cast<locale_t>(0)) return strtof(copy.c_str(), nullptr);
-    const float value = strtof_l(copy.c_str(), nullptr, cLocale);
-    freelocale(cLocale);
-    return value;
+    return strtof_l(copy.c_str(), nullptr, cLocale);
 }
 
 // [p, end) as strtof reads it in the C locale: white space, a sign, decimal
 // or hexadecimal forms, the infinity and NaN words; 0 without a number.
 float readFloat(const char* p, const char* end) {
+#if defined(__cpp_lib_to_chars)
     // Plain decimal numbers in range, by far the most common, read the same
-    // through from_chars without a copy.
+    // through from_chars without a copy, where the C++ library has it.
     const char* const digits = p != end && *p == '-' ? p + 1 : p;
     const bool hexPrefix = end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
     if (digits != end && (isDigit(*digits) || *digits == '.') && !hexPrefix) {
         float value;
         if (std::from_chars(p, end, value).ec == std::errc()) return value;
     }
+#endif
     return readFloatByStrtof(p, end);
 }
 
@@ -605,7 +624,7 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
             // This library's rule for text outside the format (no '@', or a
             // type code that is none of the ten): the whole text is kept as a
             // string value, so nothing of it is lost.
-            __android_log_print(ANDROID_LOG_WARN, LOG_TAG,
+            __android_log_print(ANDROID_LOG_WARN, kLogTag,
                                 "TypedValue \"%s\" is outside the value text format, kept as a string",
                                 logText(text, end).c_str());
             value.mType = TypedValue::TYPE_STRING;
@@ -841,19 +860,19 @@ FlattenableMap::~FlattenableMap() = default;
 
 void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
     if (std::strpbrk(key, "=;@") != nullptr) {
-        __android_log_print(ANDROID_LOG_WARN, LOG_TAG, "Key \"%s\"contains invalid character (= or ; or @)", key);
+        __android_log_print(ANDROID_LOG_WARN, kLogTag, "Key \"%s\"contains invalid character (= or ; or @)", key);
         return;
     }
     // This library's rule: a null value, or a string value without its
     // string, is refused, so that the map never holds a value that flatten()
     // cannot write.
     if (value == nullptr || (value->mType == TypedValue::TYPE_STRING && value->mValue.stringValue == nullptr)) {
-        __android_log_print(ANDROID_LOG_WARN, LOG_TAG,
+        __android_log_print(ANDROID_LOG_WARN, kLogTag,
                             "Value for key \"%s\" is null or a string value without its string", key);
         return;
     }
     if (value->mType == TypedValue::TYPE_STRING && std::strpbrk(value->mValue.stringValue->c_str(), "=;") != nullptr) {
-        __android_log_print(ANDROID_LOG_WARN, LOG_TAG, "Value \"%s\"contains invalid character (= or ;)",
+        __android_log_print(ANDROID_LOG_WARN, kLogTag, "Value \"%s\"contains invalid character (= or ;)",
                             value->mValue.stringValue->c_str());
         return;
     }
@@ -946,14 +965,10 @@ String8 FlattenableMap::flatten() {
     return out.toString8();
 }
 
-// A plain map writes straight into `out` the text its flatten() returns; a
-// map of a derived class goes through its own flatten().
+// The text the map's own (virtual) flatten() returns, so that a derived class
+// that writes its maps differently is heard at every level.
 void FlattenableMap::appendElementText(TypedValue::TextBuffer& out) {
-    if (typeid(*this) == typeid(FlattenableMap)) {
-        appendText(out);
-    } else {
-        appendCText(out, flatten());
-    }
+    appendCText(out, flatten());
 }
 
 void FlattenableMap::appendText(TypedValue::TextBuffer& out) const {
@@ -981,7 +996,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, T
     // no text, however deep, takes the parser past a fixed depth.
     if (depth >= kMaxNestingDepth) {
         if (text != end) {
-            __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "unflatten over max nesting depth %s %d",
+            __android_log_print(ANDROID_LOG_ERROR, kLogTag, "unflatten over max nesting depth %s %d",
                                 logText(text, end).c_str(), kMaxNestingDepth);
         }
         return;

@@ -68,6 +68,20 @@ void String8::grow(size_t needed) {
 
 void String8::reserve(size_t capacity) { grow(capacity); }
 
+char* String8::lockBuffer(size_t size) {
+    grow(size);
+    return mData;
+}
+
+void String8::unlockBuffer() { unlockBuffer(std::strlen(mData)); }
+
+status_t String8::unlockBuffer(size_t size) {
+    grow(size);
+    mLength = size;
+    mData[size] = '\0';
+    return NO_ERROR;
+}
+
 void String8::clear() noexcept {
     mLength = 0;
     mData[0] = '\0';

@@ -79,6 +79,16 @@ public:
     // Ensures room for `capacity` bytes without reallocation.
     void reserve(size_t capacity);
 
+    // Writable bytes of this string's own, room for `size` bytes and a
+    // terminator; the content up to `size` bytes is kept. No other string
+    // sees what is written there. Null when the memory cannot be had.
+    char* lockBuffer(size_t size);
+    // Ends writing: the length becomes that of the terminated text now in the
+    // bytes (unlockBuffer()) or exactly `size` (unlockBuffer(size)), and a
+    // terminator is written after it.
+    void unlockBuffer();
+    status_t unlockBuffer(size_t size);
+
     // Compares the bytes as unsigned values; a string that is the beginning
     // of another comes first (the order of strcmp for texts without zero
     // bytes). Returns <0, 0 or >0.
