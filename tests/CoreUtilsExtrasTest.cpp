@@ -49,7 +49,7 @@ std::vector<uint8_t> parcelBytes(const Parcel& parcel) {
     return std::vector<uint8_t>(parcel.data(), parcel.data() + parcel.dataSize());
 }
 
-std::u16string text(const String16& s) { return std::u16string(s.c_str(), s.size()); }
+std::u16string text(const String16& s) { return std::u16string(s.string(), s.size()); }
 
 std::vector<std::u16string> texts(const List<String16>& list) {
     std::vector<std::u16string> out;
@@ -59,7 +59,9 @@ std::vector<std::u16string> texts(const List<String16>& list) {
 
 template <typename T>
 std::vector<T> values(const List<T>& list) {
-    return std::vector<T>(list.begin(), list.end());
+    std::vector<T> out;  // the platform's List iterators have no iterator traits
+    for (const T& v : list) out.push_back(v);
+    return out;
 }
 
 template <typename T>
