@@ -101,6 +101,13 @@ TEST(CoreUtilsExtrasTest, WriteLaysOutTheBlockExactly) {
          {},
          Bytes().i32(2).entry(u"temp", 0).str(u"\u00E9t\u00E9").entry(u"files", 14).i32(2)
              .str(u"\U0001F3A5").str(u"abc")},
+#ifdef RIVO_UTILS_PLATFORM_SYSTEM
+        // The platform's String16 made from invalid UTF-8 is the empty string.
+        {"invalid UTF-8", "a\xFF" "b", {}, {}, Bytes().i32(1).entry(u"temp", 0).str(u"")},
+#else
+        // The stand-in's String16 turns each invalid byte into U+FFFD.
+        {"invalid UTF-8", "a\xFF" "b", {}, {}, Bytes().i32(1).entry(u"temp", 0).str(u"a\uFFFDb")},
+#endif
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
