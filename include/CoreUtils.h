@@ -127,7 +127,9 @@ public:
     // Returns the size in bytes of the regular file at `path` (a symbolic
     // link is followed), 2147483647 for a file of 2 GiB or more, and 0 for an
     // empty file, anything that is not a regular file, and a path that cannot
-    // be opened for reading. Never blocks, not even on a named pipe.
+    // be opened for reading. Only a regular file is opened: a named pipe,
+    // socket or device gives 0 without being opened, so nothing waiting on it
+    // is disturbed. Never blocks.
     static int getFileSize(const char* path);
 
     // Returns the matching joined paths of the entries of `dir`, in listing

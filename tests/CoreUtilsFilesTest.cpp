@@ -11,17 +11,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using android::CoreUtils;
@@ -185,6 +192,79 @@ TEST_F(CoreUtilsFilesTest, FileSizeOfRegularFilesOnlyAndNeverBlocks) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(CoreUtils::getFileSize(c.path.c_str()), c.size);
     }
+}
+
+// The state letter of process `pid` ('R', 'S', ...), or 0.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? 0 : line[end + 2];
+}
+
+// Waits up to `timeout` for the child `pid` to end; true (and reaped) if it did.
+bool endedWithin(pid_t pid, std::chrono::milliseconds timeout, int* status) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// Library rule: sizing a named pipe does not open it for reading, so a writer
+// waiting in open() for a reader keeps waiting (and is not released only to
+// die of SIGPIPE when the reader closes).
+TEST_F(CoreUtilsFilesTest, FileSizeLeavesAWriterWaitingOnANamedPipe) {
+    const std::string fifo = mSlash + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(ready[0]);
+        alarm(10);  // never outlives a broken test
+        signal(SIGPIPE, SIG_DFL);
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        const int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+        if (fd < 0) _exit(2);
+        _exit(write(fd, "x", 1) == 1 ? 0 : 3);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    // Sleeping after the ready byte means waiting in open().
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (processState(writer) != 'S' && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(processState(writer), 'S');
+
+    EXPECT_EQ(CoreUtils::getFileSize(fifo.c_str()), 0);
+
+    int status = 0;
+    const bool released = endedWithin(writer, std::chrono::milliseconds(300), &status);
+    EXPECT_FALSE(released) << "the writer was let through; "
+                           << (WIFSIGNALED(status) ? "killed by signal " : "exit status ")
+                           << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    if (released) return;
+    // Let it through ourselves: it writes its byte and ends.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    pollfd readable = {reader, POLLIN, 0};
+    EXPECT_EQ(poll(&readable, 1, 5000), 1);
+    EXPECT_EQ(read(reader, &byte, 1), 1);
+    if (!endedWithin(writer, std::chrono::seconds(5), &status)) {
+        kill(writer, SIGKILL);
+        waitpid(writer, &status, 0);
+        ADD_FAILURE() << "the writer did not end";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    close(reader);
 }
 
 // Library rule: a file of 2 GiB or more gives INT_MAX, never its low 32 bits.

@@ -49,13 +49,18 @@ void forEachMatchingPath(const char* dir, const char* pattern, Visit visit) {
 }  // namespace
 
 int CoreUtils::getFileSize(const char* path) {
-    // Library rule: O_NONBLOCK, so a named pipe gives 0 at once instead of
-    // waiting for a writer.
+    // Library rule: sizing never acts on what it sizes. Only a path that names
+    // a regular file is opened, so a named pipe, socket or device gives 0
+    // without being opened (a writer waiting on a pipe keeps waiting).
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    // Opened for reading, so a file the caller may not read gives 0.
+    // O_NONBLOCK: a path made a named pipe between stat() and open() is still
+    // not waited on, and gives 0 by the check below.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return 0;
     int size = 0;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         // Library rule: a size beyond the int range gives INT_MAX, never a
         // wrong smaller size.
         size = info.st_size > INT_MAX ? INT_MAX : static_cast<int>(info.st_size);
