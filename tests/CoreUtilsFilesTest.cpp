@@ -130,7 +130,8 @@ TEST_F(CoreUtilsFilesTest, MatchesOnTheWholeJoinedPath) {
     EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), ".MP4")), std::vector<std::string>{});
     EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), "/a.mp4")),
               std::vector<std::string>{mSlash + "a.mp4"});
-    // No separator is inserted.
+    // No separator is inserted: the text names a sibling path, although what
+    // is listed (and what clearFilesInDir deletes) is the entry a.mp4 of mDir.
     EXPECT_EQ(strings(CoreUtils::getFilesInDir(mDir.c_str(), "a.mp4")),
               std::vector<std::string>{mDir + "a.mp4"});
 }
@@ -154,6 +155,99 @@ TEST_F(CoreUtilsFilesTest, ClearWithTheEmptyPatternRemovesAllItCanAndSurvivesDot
     CoreUtils::clearFilesInDir(mSlash.c_str(), "");
     EXPECT_EQ(remaining(mDir), std::vector<std::string>{"sub.mp4"});
     EXPECT_TRUE(fs::is_directory(fs::path(mDir).parent_path()));
+}
+
+// Library rule: only entries of the opened directory are deleted. Without its
+// closing '/' the directory text still names the directory whose entries go;
+// the joined paths ("<dir>a.mp4") name siblings, which stay. A directory text
+// naming a symbolic link to a directory works as the directory itself.
+TEST_F(CoreUtilsFilesTest, ClearDeletesEntriesOfTheDirectoryNeverItsSiblings) {
+    const struct {
+        const char* dirText;  // relative to the fixture's directory
+        const char* pattern;
+    } cases[] = {
+        {"d", ".mp4"}, {"d", ""}, {"d/", ".mp4"}, {"to-d", ".mp4"}, {"to-d/", ".mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dirText) + " pattern '" + c.pattern + "'");
+        ASSERT_EQ(mkdir((mSlash + "d").c_str(), 0755), 0);
+        file("d/a.mp4");
+        file("d/c.txt");
+        // Siblings that today's joined paths of d's entries would name:
+        // "<dir>/d" + "a.mp4", + "." and + ".." with the empty pattern.
+        file("da.mp4");
+        file("d.");
+        file("d..");
+        ASSERT_EQ(symlink("d", (mSlash + "to-d").c_str()), 0);
+
+        CoreUtils::clearFilesInDir((mSlash + c.dirText).c_str(), c.pattern);
+
+        const bool all = c.pattern[0] == '\0';
+        EXPECT_EQ(remaining(mSlash + "d"), all ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"c.txt"});
+        EXPECT_EQ(remaining(mDir),
+                  (std::vector<std::string>{"d", "d.", "d..", "da.mp4", "to-d"}));
+        std::error_code ignored;
+        for (const char* name : {"d", "d.", "d..", "da.mp4", "to-d"}) {
+            fs::remove_all(mSlash + name, ignored);
+        }
+    }
+}
+
+// Library rule: the directory is opened once and its entries are deleted
+// relative to it, so a directory swapped for a symbolic link to another
+// directory while the call runs loses nothing of that other directory.
+TEST_F(CoreUtilsFilesTest, ClearNeverDeletesThroughASymbolicLinkSwappedInDuringTheCall) {
+    constexpr int kFiles = 2000;
+    constexpr int kRuns = 5;
+    const std::string work = mSlash + "work";
+    const std::string moved = mSlash + "moved";
+    const std::string victim = mSlash + "victim";
+    auto makeFiles = [&](const std::string& dir) {
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = dir + "/f" + std::to_string(i) + ".mp4";
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << path;
+            close(fd);
+        }
+    };
+    int raced = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        makeFiles(work);
+        makeFiles(victim);
+        // The first entry the call will delete: its loss says the call runs.
+        std::string first;
+        for (const fs::directory_entry& e : fs::directory_iterator(work)) {
+            first = e.path().string();
+            break;
+        }
+        std::atomic<bool> swapped{false};
+        std::thread swapper([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (access(first.c_str(), F_OK) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) return;
+            }
+            if (rename(work.c_str(), moved.c_str()) != 0) return;
+            if (symlink("victim", work.c_str()) != 0) return;
+            swapped = true;
+        });
+        CoreUtils::clearFilesInDir((work + "/").c_str(), ".mp4");
+        swapper.join();
+        if (swapped) ++raced;
+
+        EXPECT_EQ(remaining(victim).size(), static_cast<size_t>(kFiles));
+        if (swapped) {
+            // The call went on deleting in the directory it opened.
+            EXPECT_EQ(remaining(moved), std::vector<std::string>{});
+        }
+
+        std::error_code ignored;
+        for (const std::string& dir : {work, moved, victim}) fs::remove_all(dir, ignored);
+    }
+    // The swap came while the call was deleting in every run that counted.
+    EXPECT_GT(raced, 0);
 }
 
 // Library rule: a directory that cannot be opened has nothing to list or clear.
