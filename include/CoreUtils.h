@@ -122,12 +122,17 @@ public:
     // give "/d/a"; "/d" gives "/da"). A joined path matches when `pattern`
     // occurs anywhere in it (plain bytes, case-sensitive; the empty pattern
     // matches all). Every entry of the listing is a candidate once, in listing
-    // order, whatever its kind, "." and ".." included.
+    // order, whatever its kind, "." and ".." included. The listing is of the
+    // directory that `dir` names when it is opened, once per call (a symbolic
+    // link to a directory is followed then); what later happens to the text
+    // `dir` does not change which directory is walked.
 
     // Returns the size in bytes of the regular file at `path` (a symbolic
     // link is followed), 2147483647 for a file of 2 GiB or more, and 0 for an
     // empty file, anything that is not a regular file, and a path that cannot
-    // be opened for reading. Never blocks, not even on a named pipe.
+    // be opened for reading. Only a regular file is opened: a named pipe,
+    // socket or device gives 0 without being opened, so nothing waiting on it
+    // is disturbed. Never blocks.
     static int getFileSize(const char* path);
 
     // Returns the matching joined paths of the entries of `dir`, in listing
@@ -135,11 +140,15 @@ public:
     // ends it, keeping the paths gathered so far.
     static List<String8> getFilesInDir(const char* dir, const char* pattern);
 
-    // Hands every joined path that getFilesInDir would return to remove(),
-    // entry by entry during the listing: files and links (not their targets)
-    // go, a directory only if empty; refusals ("." and "..", non-empty
-    // directories, missing rights) are ignored. Does nothing when `dir`
-    // cannot be opened.
+    // Deletes every entry whose joined path getFilesInDir would return, entry
+    // by entry during the listing, as remove() would: files and links (not
+    // their targets) go, a directory only if empty; refusals ("." and "..",
+    // non-empty directories, missing rights) are ignored. Only entries of the
+    // opened directory are ever deleted, by name relative to it: with "/d"
+    // the entry a.mp4 of /d goes, although its joined path reads "/da.mp4",
+    // and a sibling "/da.mp4" stays; a directory renamed or replaced by a
+    // symbolic link during the call is still the one whose entries go.
+    // Does nothing when `dir` cannot be opened.
     static void clearFilesInDir(const char* dir, const char* pattern);
 
     // Returns the number of descriptors open in process `pid`, read from

@@ -11,17 +11,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using android::CoreUtils;
@@ -123,7 +130,8 @@ TEST_F(CoreUtilsFilesTest, MatchesOnTheWholeJoinedPath) {
     EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), ".MP4")), std::vector<std::string>{});
     EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), "/a.mp4")),
               std::vector<std::string>{mSlash + "a.mp4"});
-    // No separator is inserted.
+    // No separator is inserted: the text names a sibling path, although what
+    // is listed (and what clearFilesInDir deletes) is the entry a.mp4 of mDir.
     EXPECT_EQ(strings(CoreUtils::getFilesInDir(mDir.c_str(), "a.mp4")),
               std::vector<std::string>{mDir + "a.mp4"});
 }
@@ -147,6 +155,99 @@ TEST_F(CoreUtilsFilesTest, ClearWithTheEmptyPatternRemovesAllItCanAndSurvivesDot
     CoreUtils::clearFilesInDir(mSlash.c_str(), "");
     EXPECT_EQ(remaining(mDir), std::vector<std::string>{"sub.mp4"});
     EXPECT_TRUE(fs::is_directory(fs::path(mDir).parent_path()));
+}
+
+// Library rule: only entries of the opened directory are deleted. Without its
+// closing '/' the directory text still names the directory whose entries go;
+// the joined paths ("<dir>a.mp4") name siblings, which stay. A directory text
+// naming a symbolic link to a directory works as the directory itself.
+TEST_F(CoreUtilsFilesTest, ClearDeletesEntriesOfTheDirectoryNeverItsSiblings) {
+    const struct {
+        const char* dirText;  // relative to the fixture's directory
+        const char* pattern;
+    } cases[] = {
+        {"d", ".mp4"}, {"d", ""}, {"d/", ".mp4"}, {"to-d", ".mp4"}, {"to-d/", ".mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dirText) + " pattern '" + c.pattern + "'");
+        ASSERT_EQ(mkdir((mSlash + "d").c_str(), 0755), 0);
+        file("d/a.mp4");
+        file("d/c.txt");
+        // Siblings that today's joined paths of d's entries would name:
+        // "<dir>/d" + "a.mp4", + "." and + ".." with the empty pattern.
+        file("da.mp4");
+        file("d.");
+        file("d..");
+        ASSERT_EQ(symlink("d", (mSlash + "to-d").c_str()), 0);
+
+        CoreUtils::clearFilesInDir((mSlash + c.dirText).c_str(), c.pattern);
+
+        const bool all = c.pattern[0] == '\0';
+        EXPECT_EQ(remaining(mSlash + "d"), all ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"c.txt"});
+        EXPECT_EQ(remaining(mDir),
+                  (std::vector<std::string>{"d", "d.", "d..", "da.mp4", "to-d"}));
+        std::error_code ignored;
+        for (const char* name : {"d", "d.", "d..", "da.mp4", "to-d"}) {
+            fs::remove_all(mSlash + name, ignored);
+        }
+    }
+}
+
+// Library rule: the directory is opened once and its entries are deleted
+// relative to it, so a directory swapped for a symbolic link to another
+// directory while the call runs loses nothing of that other directory.
+TEST_F(CoreUtilsFilesTest, ClearNeverDeletesThroughASymbolicLinkSwappedInDuringTheCall) {
+    constexpr int kFiles = 2000;
+    constexpr int kRuns = 5;
+    const std::string work = mSlash + "work";
+    const std::string moved = mSlash + "moved";
+    const std::string victim = mSlash + "victim";
+    auto makeFiles = [&](const std::string& dir) {
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = dir + "/f" + std::to_string(i) + ".mp4";
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << path;
+            close(fd);
+        }
+    };
+    int raced = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        makeFiles(work);
+        makeFiles(victim);
+        // The first entry the call will delete: its loss says the call runs.
+        std::string first;
+        for (const fs::directory_entry& e : fs::directory_iterator(work)) {
+            first = e.path().string();
+            break;
+        }
+        std::atomic<bool> swapped{false};
+        std::thread swapper([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (access(first.c_str(), F_OK) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) return;
+            }
+            if (rename(work.c_str(), moved.c_str()) != 0) return;
+            if (symlink("victim", work.c_str()) != 0) return;
+            swapped = true;
+        });
+        CoreUtils::clearFilesInDir((work + "/").c_str(), ".mp4");
+        swapper.join();
+        if (swapped) ++raced;
+
+        EXPECT_EQ(remaining(victim).size(), static_cast<size_t>(kFiles));
+        if (swapped) {
+            // The call went on deleting in the directory it opened.
+            EXPECT_EQ(remaining(moved), std::vector<std::string>{});
+        }
+
+        std::error_code ignored;
+        for (const std::string& dir : {work, moved, victim}) fs::remove_all(dir, ignored);
+    }
+    // The swap came while the call was deleting in every run that counted.
+    EXPECT_GT(raced, 0);
 }
 
 // Library rule: a directory that cannot be opened has nothing to list or clear.
@@ -185,6 +286,79 @@ TEST_F(CoreUtilsFilesTest, FileSizeOfRegularFilesOnlyAndNeverBlocks) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(CoreUtils::getFileSize(c.path.c_str()), c.size);
     }
+}
+
+// The state letter of process `pid` ('R', 'S', ...), or 0.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? 0 : line[end + 2];
+}
+
+// Waits up to `timeout` for the child `pid` to end; true (and reaped) if it did.
+bool endedWithin(pid_t pid, std::chrono::milliseconds timeout, int* status) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// Library rule: sizing a named pipe does not open it for reading, so a writer
+// waiting in open() for a reader keeps waiting (and is not released only to
+// die of SIGPIPE when the reader closes).
+TEST_F(CoreUtilsFilesTest, FileSizeLeavesAWriterWaitingOnANamedPipe) {
+    const std::string fifo = mSlash + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(ready[0]);
+        alarm(10);  // never outlives a broken test
+        signal(SIGPIPE, SIG_DFL);
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        const int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+        if (fd < 0) _exit(2);
+        _exit(write(fd, "x", 1) == 1 ? 0 : 3);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    // Sleeping after the ready byte means waiting in open().
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (processState(writer) != 'S' && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(processState(writer), 'S');
+
+    EXPECT_EQ(CoreUtils::getFileSize(fifo.c_str()), 0);
+
+    int status = 0;
+    const bool released = endedWithin(writer, std::chrono::milliseconds(300), &status);
+    EXPECT_FALSE(released) << "the writer was let through; "
+                           << (WIFSIGNALED(status) ? "killed by signal " : "exit status ")
+                           << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    if (released) return;
+    // Let it through ourselves: it writes its byte and ends.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    pollfd readable = {reader, POLLIN, 0};
+    EXPECT_EQ(poll(&readable, 1, 5000), 1);
+    EXPECT_EQ(read(reader, &byte, 1), 1);
+    if (!endedWithin(writer, std::chrono::seconds(5), &status)) {
+        kill(writer, SIGKILL);
+        waitpid(writer, &status, 0);
+        ADD_FAILURE() << "the writer did not end";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    close(reader);
 }
 
 // Library rule: a file of 2 GiB or more gives INT_MAX, never its low 32 bits.
