@@ -59,6 +59,7 @@ if(NOT RIVO_ANDROID_LOG_LIBRARY)
 endif()
 if(_rivo_android_missing)
   list(REMOVE_DUPLICATES _rivo_android_missing)
+  list(JOIN _rivo_android_missing ", " _rivo_android_missing)
   message(FATAL_ERROR "RIVO_UTILS_PLATFORM=system: not found: ${_rivo_android_missing}. "
     "Install the packages or point RIVO_UTILS_PLATFORM_ROOT at the platform's headers and "
     "libraries.")
