@@ -5,7 +5,9 @@
 # CONFIG)) and with a plain compiler call from pkg-config's flags. BUILDDIR
 # receives both builds. Each way builds the program a second time, together
 # with every installed header, with -fno-exceptions -fno-rtti -Werror, as the
-# platform builds native code. Exits non-zero when a build or a run fails.
+# platform builds native code. CXX and CXXFLAGS, when set, choose the compiler
+# and its flags for both ways (CXX=clang++ CXXFLAGS=-stdlib=libc++ for a
+# library built with libc++). Exits non-zero when a build or a run fails.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -31,11 +33,11 @@ if [ -z "$pc" ]; then
 fi
 export PKG_CONFIG_PATH="$(dirname "$pc")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 mkdir -p "$build/pkgconfig"
-# shellcheck disable=SC2046 # the flags are meant to be split
-"${CXX:-c++}" -Wall -Wextra -o "$build/pkgconfig/consumer" "$here/main.cpp" \
+# shellcheck disable=SC2046,SC2086 # the flags are meant to be split
+"${CXX:-c++}" ${CXXFLAGS:-} -Wall -Wextra -o "$build/pkgconfig/consumer" "$here/main.cpp" \
     $(pkg-config --cflags --libs rivo_utils)
-# shellcheck disable=SC2046
-"${CXX:-c++}" -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
+# shellcheck disable=SC2046,SC2086
+"${CXX:-c++}" ${CXXFLAGS:-} -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
     -o "$build/pkgconfig/consumer_android_flags" "$here/main.cpp" "$here/AllHeaders.cpp" \
     $(pkg-config --cflags --libs rivo_utils)
 for program in consumer consumer_android_flags; do
