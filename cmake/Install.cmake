@@ -10,9 +10,29 @@ install(TARGETS rivo_platform rivo_utils EXPORT rivo_utilsTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/ ${CMAKE_SOURCE_DIR}/platform/include/
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/
   DESTINATION ${RIVO_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
+if(RIVO_UTILS_PLATFORM STREQUAL "standin")
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/
+    DESTINATION ${RIVO_INSTALL_INCLUDEDIR}
+    FILES_MATCHING PATTERN "*.h")
+  set(RIVO_PC_PLATFORM_CFLAGS "")
+  set(RIVO_PC_PLATFORM_LIBS "")
+else()
+  # Only the two headers of what the machine lacks; <utils/...> and the log
+  # are the platform's own, found by consumers where the build found them.
+  foreach(_header ${RIVO_PLATFORM_SYSTEM_HEADERS})
+    get_filename_component(_dir ${_header} DIRECTORY)
+    install(FILES ${CMAKE_SOURCE_DIR}/platform/include/${_header}
+      DESTINATION ${RIVO_INSTALL_INCLUDEDIR}/${_dir})
+  endforeach()
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/RivoSystemPlatform.cmake
+    DESTINATION ${RIVO_INSTALL_CMAKEDIR})
+  set(RIVO_PC_PLATFORM_CFLAGS " -isystem ${RIVO_ANDROID_INCLUDE_DIR}")
+  set(RIVO_PC_PLATFORM_LIBS
+    " -L${RIVO_ANDROID_LIBRARY_DIR} -Wl,-rpath,${RIVO_ANDROID_LIBRARY_DIR} -lutils -llog")
+endif()
 install(EXPORT rivo_utilsTargets
   NAMESPACE rivo_utils::
   DESTINATION ${RIVO_INSTALL_CMAKEDIR})

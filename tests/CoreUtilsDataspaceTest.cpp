@@ -135,4 +135,55 @@ TEST(CoreUtilsDataspaceTest, OtherValuesAreComposedFromTheirFieldsOnly) {
     }
 }
 
+// Every name the library gives, held against the value that <system/graphics.h>
+// gives that name. Built against the platform's own header
+// (RIVO_UTILS_PLATFORM=system) this keeps the library's table, and the
+// stand-in's copy of the header, from drifting from the platform.
+#define RIVO_NAMED(constant) {static_cast<uint32_t>(constant), #constant}
+
+TEST(CoreUtilsDataspaceTest, NamesMatchThePlatformHeader) {
+    const FieldName wholeValues[] = {
+        RIVO_NAMED(HAL_DATASPACE_JFIF),          RIVO_NAMED(HAL_DATASPACE_BT601_625),
+        RIVO_NAMED(HAL_DATASPACE_BT601_525),     RIVO_NAMED(HAL_DATASPACE_BT709),
+        RIVO_NAMED(HAL_DATASPACE_SRGB_LINEAR),   RIVO_NAMED(HAL_DATASPACE_SRGB),
+        RIVO_NAMED(HAL_DATASPACE_V0_SRGB),       RIVO_NAMED(HAL_DATASPACE_V0_JFIF),
+        RIVO_NAMED(HAL_DATASPACE_V0_BT709),      RIVO_NAMED(HAL_DATASPACE_V0_BT601_625),
+        RIVO_NAMED(HAL_DATASPACE_V0_BT601_525),
+    };
+    for (const FieldName& c : wholeValues) EXPECT_EQ(nameOf(c.field), c.name);
+
+    const FieldName standards[] = {
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_BT709),
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_BT601_625),
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_BT601_625_UNADJUSTED),
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_BT601_525),
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_BT601_525_UNADJUSTED),
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_BT2020),
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_BT2020_CONSTANT_LUMINANCE),
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_BT470M),
+        RIVO_NAMED(HAL_DATASPACE_STANDARD_FILM),
+    };
+    for (const FieldName& c : standards) {
+        EXPECT_EQ(nameOf(c.field), composed(c.name, kTransferUnspecified, kRangeUnspecified));
+    }
+    const FieldName transfers[] = {
+        RIVO_NAMED(HAL_DATASPACE_TRANSFER_LINEAR),   RIVO_NAMED(HAL_DATASPACE_TRANSFER_SRGB),
+        RIVO_NAMED(HAL_DATASPACE_TRANSFER_SMPTE_170M), RIVO_NAMED(HAL_DATASPACE_TRANSFER_GAMMA2_2),
+        RIVO_NAMED(HAL_DATASPACE_TRANSFER_GAMMA2_8), RIVO_NAMED(HAL_DATASPACE_TRANSFER_ST2084),
+        RIVO_NAMED(HAL_DATASPACE_TRANSFER_HLG),
+    };
+    for (const FieldName& c : transfers) {
+        EXPECT_EQ(nameOf(c.field), composed(kStandardUnspecified, c.name, kRangeUnspecified));
+    }
+    const FieldName ranges[] = {
+        RIVO_NAMED(HAL_DATASPACE_RANGE_FULL),
+        RIVO_NAMED(HAL_DATASPACE_RANGE_LIMITED),
+    };
+    for (const FieldName& c : ranges) {
+        EXPECT_EQ(nameOf(c.field), composed(kStandardUnspecified, kTransferUnspecified, c.name));
+    }
+}
+
+#undef RIVO_NAMED
+
 }  // namespace

@@ -49,7 +49,7 @@ std::vector<uint8_t> parcelBytes(const Parcel& parcel) {
     return std::vector<uint8_t>(parcel.data(), parcel.data() + parcel.dataSize());
 }
 
-std::u16string text(const String16& s) { return std::u16string(s.c_str(), s.size()); }
+std::u16string text(const String16& s) { return std::u16string(s.string(), s.size()); }
 
 std::vector<std::u16string> texts(const List<String16>& list) {
     std::vector<std::u16string> out;
@@ -59,7 +59,9 @@ std::vector<std::u16string> texts(const List<String16>& list) {
 
 template <typename T>
 std::vector<T> values(const List<T>& list) {
-    return std::vector<T>(list.begin(), list.end());
+    std::vector<T> out;  // the platform's List iterators have no iterator traits
+    for (const T& v : list) out.push_back(v);
+    return out;
 }
 
 template <typename T>
@@ -99,6 +101,13 @@ TEST(CoreUtilsExtrasTest, WriteLaysOutTheBlockExactly) {
          {},
          Bytes().i32(2).entry(u"temp", 0).str(u"\u00E9t\u00E9").entry(u"files", 14).i32(2)
              .str(u"\U0001F3A5").str(u"abc")},
+#ifdef RIVO_UTILS_PLATFORM_SYSTEM
+        // The platform's String16 made from invalid UTF-8 is the empty string.
+        {"invalid UTF-8", "a\xFF" "b", {}, {}, Bytes().i32(1).entry(u"temp", 0).str(u"")},
+#else
+        // The stand-in's String16 turns each invalid byte into U+FFFD.
+        {"invalid UTF-8", "a\xFF" "b", {}, {}, Bytes().i32(1).entry(u"temp", 0).str(u"a\uFFFDb")},
+#endif
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,7 +39,12 @@ TEST(CoreUtilsTextTest, GetSizeSplitsAtTheFirstLowerCaseX) {
         {"\xA0" "12x\x85" "34", 0, 0, 0},  // bytes from 0x80 up are not white space
         {"0x10", 0, 0, 10},                 // no hexadecimal
         {"010x08", 0, 10, 8},               // no octal
+#ifdef RIVO_UTILS_PLATFORM_SYSTEM
+        // The platform's String8::find stops at the first zero byte: no 'x'.
+        {std::string("1\0" "2x3", 5), -22, kUntouchedWidth, kUntouchedHeight},
+#else
         {std::string("1\0" "2x3", 5), 0, 1, 3},
+#endif
         {"2147483647x-2147483648", 0, INT_MAX, INT_MIN},
     };
     for (const auto& c : cases) {

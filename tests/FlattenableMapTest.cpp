@@ -32,10 +32,7 @@ sp<FlattenableMap> mapOf(const std::string& text) {
     return map;
 }
 
-std::string asLogged(std::string message) {
-    if (message.size() > LOGGER_ENTRY_MAX_PAYLOAD_TEXT) message.resize(LOGGER_ENTRY_MAX_PAYLOAD_TEXT);
-    return message;
-}
+using rivo_test::asLogged;
 LogLine error(const std::string& message) { return {ANDROID_LOG_ERROR, "FlattenableMap", asLogged(message)}; }
 LogLine warning(const std::string& message) { return {ANDROID_LOG_WARN, "FlattenableMap", asLogged(message)}; }
 
@@ -251,6 +248,25 @@ TEST(FlattenableMapTest, SetReplacesAndSharesValues) {
 
 // A map set into another map's map array is shared: changing it later shows
 // in the outer map's text.
+// splitStringArray writes its terminators into bytes of the value's own. The
+// platform's String8 shares its bytes between copies until one is changed,
+// so a value set from the caller's string starts out on the caller's bytes:
+// those must still read "a,b,c" afterwards, and so must a second copy.
+TEST(FlattenableMapTest, SplitStringArrayLeavesTheCallersStringAlone) {
+    const String8 callers("a,b,c");
+    const String8 alsoCallers(callers);
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->set("k", callers);
+    char* slots[3] = {nullptr, nullptr, nullptr};
+    map->get("k")->splitStringArray(slots, 3);
+    EXPECT_EQ(str(callers), "a,b,c");
+    EXPECT_EQ(str(alsoCallers), "a,b,c");
+    ASSERT_NE(slots[2], nullptr);
+    EXPECT_STREQ(slots[0], "a");
+    EXPECT_STREQ(slots[1], "b");
+    EXPECT_STREQ(slots[2], "c");
+}
+
 TEST(FlattenableMapTest, NestedMapsAreShared) {
     sp<FlattenableMap> inner = new FlattenableMap();
     inner->set("a", 1);

@@ -14,7 +14,7 @@ std::vector<uint8_t> bytesOf(const Parcel& p) {
     return std::vector<uint8_t>(p.data(), p.data() + p.dataSize());
 }
 
-std::u16string unitsOf(const String16& s) { return std::u16string(s.c_str(), s.size()); }
+std::u16string unitsOf(const String16& s) { return std::u16string(s.string(), s.size()); }
 
 TEST(ParcelTest, FieldBytesAndPadding) {
     struct Case {

@@ -8,6 +8,8 @@
 #include <android/log.h>
 #include <utils/String8.h>
 
+#include "LogCapture.h"
+
 namespace android {
 namespace {
 
@@ -15,8 +17,8 @@ class RegressionTest : public ::testing::Test {
 protected:
     // Text outside the format logs a warning per value; thousands of them
     // would only fill the test output.
-    void SetUp() override { __android_log_set_logger([](const __android_log_message*) {}); }
-    void TearDown() override { __android_log_set_logger(nullptr); }
+    void SetUp() override { rivo_test::setLogger([](int, const char*, const char*) {}); }
+    void TearDown() override { rivo_test::restoreLogger(); }
 };
 
 // Every value opens a '[' that never closes. The bracket scan of each entry

@@ -169,3 +169,38 @@ TEST(String8Test, CopiesAreIndependent) {
 
 }  // namespace
 }  // namespace android
+
+namespace android {
+namespace {
+
+// lockBuffer gives bytes of the string's own with its content; what is
+// written there reaches no copy. unlockBuffer() takes the length of the
+// terminated text in the bytes, unlockBuffer(size) exactly `size`.
+TEST(String8Test, LockedBytesAreTheStringsOwn) {
+    for (const std::string& text : {kShort, kInlineFull, kLong}) {
+        SCOPED_TRACE(text);
+        String8 s(text.c_str());
+        const String8 copy(s);
+        const size_t length = s.length();
+        char* const bytes = s.lockBuffer(length);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::string(bytes, length), text);
+        bytes[1] = '\0';
+        EXPECT_EQ(s.unlockBuffer(length), NO_ERROR);
+        EXPECT_EQ(s.length(), length);
+        EXPECT_EQ(bytesOf(copy), text);
+        s.lockBuffer(length);
+        s.unlockBuffer();
+        EXPECT_EQ(bytesOf(s), text.substr(0, 1));
+    }
+    // Room beyond the length keeps the content and ends where unlockBuffer says.
+    String8 grown(kShort.c_str());
+    char* const bytes = grown.lockBuffer(kLong.size());
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(bytes, kLong.data(), kLong.size());
+    grown.unlockBuffer(kLong.size());
+    EXPECT_EQ(bytesOf(grown), kLong);
+}
+
+}  // namespace
+}  // namespace android

@@ -33,11 +33,7 @@ std::string str(const String8& s) { return std::string(s.c_str(), s.length()); }
 sp<TypedValue> parse(const std::string& text) { return TypedValue::create(String8(text.c_str(), text.size())); }
 std::string reflatten(const std::string& text) { return str(parse(text)->flatten()); }
 
-// What the log hands on of a message.
-std::string asLogged(std::string message) {
-    if (message.size() > LOGGER_ENTRY_MAX_PAYLOAD_TEXT) message.resize(LOGGER_ENTRY_MAX_PAYLOAD_TEXT);
-    return message;
-}
+using rivo_test::asLogged;
 
 LogLine error(const std::string& message) { return {ANDROID_LOG_ERROR, "FlattenableMap", asLogged(message)}; }
 LogLine warning(const std::string& message) { return {ANDROID_LOG_WARN, "FlattenableMap", asLogged(message)}; }
@@ -101,15 +97,24 @@ TEST(TypedValueTest, ValueTextsOfAllTypesReadAndWriteBack) {
 
 // Unsigned elements of 2^63 and above are written as negative numbers and
 // read back unchanged.
+// The elements of `list` in order (the platform's List iterators have no
+// iterator traits, so no range constructor takes them).
+template <typename T>
+std::vector<T> valuesOf(const List<T>& list) {
+    std::vector<T> out;
+    for (const T& v : list) out.push_back(v);
+    return out;
+}
+
 TEST(TypedValueTest, Uint64ElementsSurviveTheSignedForm) {
     const sp<TypedValue> value = parse("[18446744073709551615,9223372036854775808,7]@1635085422");
     const List<unsigned long long>& list = *value->mValue.uint64List;
-    EXPECT_EQ(std::vector<unsigned long long>(list.begin(), list.end()),
+    EXPECT_EQ(valuesOf(list),
               (std::vector<unsigned long long>{18446744073709551615ull, 9223372036854775808ull, 7}));
     const sp<TypedValue> again = TypedValue::create(value->flatten());
     const List<unsigned long long>& back = *again->mValue.uint64List;
-    EXPECT_EQ(std::vector<unsigned long long>(back.begin(), back.end()),
-              std::vector<unsigned long long>(list.begin(), list.end()));
+    EXPECT_EQ(valuesOf(back),
+              valuesOf(list));
 }
 
 // The three integer rules against the C library's own: strtoll and strtoull
@@ -433,7 +438,9 @@ std::string escapeRegex(const std::string& text) {
 
 // The fatal assertions name their place in the library's source.
 TEST(TypedValueDeathTest, FatalAssertionsNameTheirPlace) {
-    const std::string untyped = escapeRegex("F FlattenableMap: common/utils/FlattenableMap.cpp:319 Should not be here. ");
+    const std::string fatal = rivo_test::stderrLinePrefix('F', "FlattenableMap");
+    const std::string untyped =
+        fatal + escapeRegex("common/utils/FlattenableMap.cpp:319 Should not be here. ");
     const sp<TypedValue> untypedValue = new TypedValue();
     EXPECT_DEATH(untypedValue->flatten(), untyped);
     EXPECT_DEATH(untypedValue->toString(), untyped);
@@ -447,7 +454,7 @@ TEST(TypedValueDeathTest, FatalAssertionsNameTheirPlace) {
     const sp<TypedValue> value = parse("a,b@1987277938");
     char* slot = nullptr;
     EXPECT_DEATH(value->splitStringArray(&slot, 0),
-                 escapeRegex("F FlattenableMap: common/utils/FlattenableMap.cpp:343 CHECK(size > 0) failed."));
+                 fatal + escapeRegex("common/utils/FlattenableMap.cpp:343 CHECK(size > 0) failed."));
 }
 
 }  // namespace

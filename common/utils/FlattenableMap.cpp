@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -115,10 +116,19 @@ String8 logText(const char* begin, const char* end) {
 // further down.
 
 // As printf's "%g" writes the float widened to double.
+// Not-a-number is written apart: printf writes "nan" or "-nan", while the
+// to_chars of some C++ libraries (libc++) writes "-nan(ind)".
 template <typename Buffer>
 void appendFloat(Buffer& out, float value) {
     constexpr size_t kMaxLength = 32;
     char* const room = out.room(kMaxLength);
+    if (value != value) {
+        const char* const text = std::signbit(value) ? "-nan" : "nan";
+        const size_t length = std::strlen(text);
+        std::memcpy(room, text, length);
+        out.commit(room + length);
+        return;
+    }
     out.commit(std::to_chars(room, room + kMaxLength, static_cast<double>(value), std::chars_format::general, 6).ptr);
 }
 

@@ -31,6 +31,25 @@ uint8_t* Parcel::writeSpace(size_t len) {
     return p;
 }
 
+template <typename T>
+status_t Parcel::writeScalar(T value) {
+    uint8_t* const p = writeSpace(sizeof value);
+    if (p == nullptr) return BAD_VALUE;
+    std::memcpy(p, &value, sizeof value);
+    return OK;
+}
+
+template <typename T>
+status_t Parcel::readScalar(T* out) const {
+    const uint8_t* const p = readSpace(sizeof *out);
+    if (p == nullptr) {
+        *out = 0;
+        return NOT_ENOUGH_DATA;
+    }
+    std::memcpy(out, p, sizeof *out);
+    return OK;
+}
+
 const uint8_t* Parcel::readSpace(size_t len) const {
     if (mPosition > mData.size() || len > mData.size() - mPosition) {
         mPosition = mData.size();
@@ -41,22 +60,12 @@ const uint8_t* Parcel::readSpace(size_t len) const {
     return p;
 }
 
-status_t Parcel::writeInt32(int32_t value) {
-    uint8_t* const p = writeSpace(sizeof value);
-    if (p == nullptr) return BAD_VALUE;
-    std::memcpy(p, &value, sizeof value);
-    return OK;
-}
+status_t Parcel::writeInt32(int32_t value) { return writeScalar(value); }
 
-status_t Parcel::writeInt64(int64_t value) {
-    uint8_t* const p = writeSpace(sizeof value);
-    if (p == nullptr) return BAD_VALUE;
-    std::memcpy(p, &value, sizeof value);
-    return OK;
-}
+status_t Parcel::writeInt64(int64_t value) { return writeScalar(value); }
 
 status_t Parcel::writeString16(const String16& text) {
-    return writeString16(text.c_str(), text.size());
+    return writeString16(text.string(), text.size());
 }
 
 status_t Parcel::writeString16(const char16_t* text, size_t len) {
@@ -87,25 +96,9 @@ int64_t Parcel::readInt64() const {
     return value;
 }
 
-status_t Parcel::readInt32(int32_t* out) const {
-    const uint8_t* p = readSpace(sizeof *out);
-    if (p == nullptr) {
-        *out = 0;
-        return NOT_ENOUGH_DATA;
-    }
-    std::memcpy(out, p, sizeof *out);
-    return OK;
-}
+status_t Parcel::readInt32(int32_t* out) const { return readScalar(out); }
 
-status_t Parcel::readInt64(int64_t* out) const {
-    const uint8_t* p = readSpace(sizeof *out);
-    if (p == nullptr) {
-        *out = 0;
-        return NOT_ENOUGH_DATA;
-    }
-    std::memcpy(out, p, sizeof *out);
-    return OK;
-}
+status_t Parcel::readInt64(int64_t* out) const { return readScalar(out); }
 
 String16 Parcel::readString16() const {
     int32_t count = 0;

@@ -2,16 +2,28 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <string>
 
 #include <utils/String16.h>
 
 namespace android {
+namespace {
+
+// Out of memory ends the process, as it does on the platform.
+[[noreturn]] void outOfMemory(size_t bytes) {
+    std::fprintf(stderr, "String8: out of memory allocating %zu bytes\n", bytes);
+    std::abort();
+}
+
+void* allocateOrDie(size_t bytes) {
+    void* const p = std::malloc(bytes);
+    if (p == nullptr) outOfMemory(bytes);
+    return p;
+}
+
+}  // namespace
 
 void String8::initOnHeap(const char* text, size_t length) {
-    mData = static_cast<char*>(std::malloc(length + 1));
-    if (mData == nullptr) throw std::bad_alloc();
+    mData = static_cast<char*>(allocateOrDie(length + 1));
     mStore.heapCapacity = length;
     std::memcpy(mData, text, length);
     mData[length] = '\0';
@@ -55,12 +67,11 @@ void String8::grow(size_t needed) {
     if (newCap < needed) newCap = needed;
     char* bytes;
     if (isInline()) {
-        bytes = static_cast<char*>(std::malloc(newCap + 1));
-        if (bytes == nullptr) throw std::bad_alloc();
+        bytes = static_cast<char*>(allocateOrDie(newCap + 1));
         std::memcpy(bytes, mStore.inlineBytes, mLength + 1);
     } else {
         bytes = static_cast<char*>(std::realloc(mData, newCap + 1));
-        if (bytes == nullptr) throw std::bad_alloc();
+        if (bytes == nullptr) outOfMemory(newCap + 1);
     }
     mData = bytes;
     mStore.heapCapacity = newCap;
@@ -190,9 +201,11 @@ status_t String8::appendFormatV(const char* fmt, va_list args) {
     if (n < 0) return UNKNOWN_ERROR;
     const size_t added = static_cast<size_t>(n);
     if (added < sizeof small) return append(small, added);
-    std::string large(added, '\0');
-    std::vsnprintf(&large[0], added + 1, fmt, args);
-    return append(large.data(), added);
+    char* const large = static_cast<char*>(allocateOrDie(added + 1));
+    std::vsnprintf(large, added + 1, fmt, args);
+    const status_t status = append(large, added);
+    std::free(large);
+    return status;
 }
 
 

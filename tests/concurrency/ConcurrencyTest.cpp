@@ -19,6 +19,7 @@
 #include <utils/List.h>
 #include <utils/String8.h>
 
+#include "LogCapture.h"
 #include "NestedMaps.h"
 
 namespace android {
@@ -159,8 +160,8 @@ TEST(ConcurrencyTest, SplitStringArrayOnDifferentValuesAtOnce) {
 using rivo_test::filledLevels;
 
 std::atomic<int> gErrorLines{0};
-void countErrors(const __android_log_message* message) {
-    if (message->priority == ANDROID_LOG_ERROR) gErrorLines.fetch_add(1);
+void countErrors(int priority, const char*, const char*) {
+    if (priority == ANDROID_LOG_ERROR) gErrorLines.fetch_add(1);
 }
 
 TEST(ConcurrencyTest, NestingBoundHoldsPerParseOnSeveralThreads) {
@@ -170,7 +171,7 @@ TEST(ConcurrencyTest, NestingBoundHoldsPerParseOnSeveralThreads) {
     for (int i = 0; i < levels; ++i) text = String8::format("k=[%s]@1634689642", text.c_str());
     sp<FlattenableMap> alone = new FlattenableMap();
     gErrorLines = 0;
-    __android_log_set_logger(countErrors);
+    rivo_test::setLogger(countErrors);
     alone->unflatten(text);
     const int wantLevels = filledLevels(alone);
     gErrorLines = 0;
@@ -183,7 +184,7 @@ TEST(ConcurrencyTest, NestingBoundHoldsPerParseOnSeveralThreads) {
             if (filledLevels(map) != wantLevels) wrongDepths.fetch_add(1);
         }
     });
-    __android_log_set_logger(nullptr);
+    rivo_test::restoreLogger();
 
     EXPECT_EQ(wantLevels, FlattenableMap::kMaxNestingDepth);
     EXPECT_EQ(wrongDepths.load(), 0);

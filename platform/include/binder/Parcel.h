@@ -57,6 +57,12 @@ private:
     // Returns the `len` bytes at the position and moves past them, or null
     // (and the position to the end) when fewer remain.
     const uint8_t* readSpace(size_t len) const;
+    // One 4- or 8-byte field in host byte order: written at the position, or
+    // read from it (0 and NOT_ENOUGH_DATA when it runs past the end).
+    template <typename T>
+    status_t writeScalar(T value);
+    template <typename T>
+    status_t readScalar(T* out) const;
 
     std::vector<uint8_t> mData;
     mutable size_t mPosition = 0;
