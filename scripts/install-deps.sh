@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those missing.
-#   scripts/install-deps.sh        library, tests, tool, benchmarks
+#   scripts/install-deps.sh        library, tests, tool, benchmarks (with simdjson as a
+#                                  peer and jemalloc for bench/run-all.sh)
 #   scripts/install-deps.sh --ci   also the 32-bit ARM cross toolchain, qemu-user,
 #                                  clang with libFuzzer and the locales package, for
 #                                  .ci/run
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libcli11-dev rapidjson-dev)
+          nlohmann-json3-dev libcli11-dev rapidjson-dev libsimdjson-dev libjemalloc2)
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(g++-arm-linux-gnueabihf qemu-user clang libclang-rt-14-dev locales)
 fi
