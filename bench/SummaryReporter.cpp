@@ -205,9 +205,9 @@ void SummaryReporter::printScaling(std::ostream& out) const {
     if (sizes.empty()) return;
     std::sort(sizes.begin(), sizes.end());
     out << "\nunflatten, ns per entry\n";
-    const std::vector<int> widths = {9, 9, 9, 13, 10, 10, 10, 10};
+    const std::vector<int> widths = {9, 9, 9, 13, 10, 10, 15, 10, 10};
     printRow(out, {"entries", "map key", "reverse", "reverse/key", "rapidjson", "reverse",
-                   "nlohmann", "reverse"}, widths);
+                   "map/rapidjson", "nlohmann", "reverse"}, widths);
     for (long entries : sizes) {
         const std::string n = std::to_string(entries);
         std::vector<std::string> row = {n};
@@ -219,6 +219,9 @@ void SummaryReporter::printScaling(std::ostream& out) const {
             if (std::string(system) == "map") {
                 row.push_back(formatRatio(timeRatio("scaling/reverse/" + n + "/map",
                                                     "scaling/key/" + n + "/map")));
+            } else if (std::string(system) == "rapidjson") {
+                row.push_back(formatRatio(timeRatio("scaling/key/" + n + "/map",
+                                                    "scaling/key/" + n + "/rapidjson")));
             }
         }
         printRow(out, row, widths);
