@@ -1,13 +1,17 @@
 // Counts the heap use of a stretch of code in this program (glibc hosts).
 //
 // The program's malloc family (malloc, calloc, realloc, free and the aligned
-// forms) forwards to the C library and, while a count is open, adds up the
-// usable size of every block handed out or given back. operator new and
-// operator delete reach the same functions, so C++ containers, the map and
-// the JSON libraries are all counted.
+// forms) forwards to the allocator the process would use without it: the
+// next definition in the dynamic linker's search order (dlsym RTLD_NEXT), so
+// glibc's malloc, or jemalloc when it is preloaded (LD_PRELOAD). While a
+// count is open it adds up the usable size of every block handed out or
+// given back, as that allocator reports it (malloc_usable_size). operator new
+// and operator delete reach the same functions, so C++ containers, the map
+// and the JSON libraries are all counted.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace bench {
 
@@ -23,5 +27,11 @@ struct HeapUse {
 void startHeapCount();
 // Closes the count and returns what happened since startHeapCount().
 HeapUse stopHeapCount();
+
+// The allocator the malloc family forwards to: "jemalloc <version>" when the
+// next malloc is jemalloc's and a block from it is counted by jemalloc's own
+// statistics, "glibc <version>" when the next malloc is glibc's, or a text
+// starting "unverified" when neither can be shown.
+std::string allocatorName();
 
 }  // namespace bench

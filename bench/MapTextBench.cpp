@@ -1,12 +1,16 @@
-// The map text against two JSON libraries on the same content: the map's
-// flatten and unflatten, RapidJSON's Writer and DOM parse, nlohmann/json's
-// dump and parse, and memcpy of as many bytes as the map text (the floor).
+// The map text against JSON libraries on the same content: the map's flatten
+// and unflatten, RapidJSON's Writer and DOM parse, simdjson's DOM parse (when
+// built with it), nlohmann/json's dump and parse; memcpy of as many bytes as
+// the map text (the floor of writing) and the object floor of reading
+// (ObjectFloor.h).
 //
 // Each workload is one Content (Workload.h) built into each system: JSON
 // objects for maps and nested maps, JSON arrays for arrays. Reading builds a
-// fresh DOM (or map) per iteration, construction and destruction included.
-// Reading benchmarks also report the heap held by one parsed result, per
-// entry. A summary of ratios follows the console output (SummaryReporter.h).
+// fresh DOM (or map) per iteration, construction and destruction included;
+// simdjson reuses one parser, as it is meant to be used, so its document
+// lives in the parser's buffers. Reading benchmarks also report the heap held
+// by one parsed result, per entry. A summary of ratios follows the console
+// output (SummaryReporter.h).
 #include <FlattenableMap.h>
 
 #include <cstring>
@@ -22,7 +26,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#if RIVO_BENCH_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
+
 #include "HeapCounter.h"
+#include "ObjectFloor.h"
 #include "SummaryReporter.h"
 #include "Workload.h"
 
@@ -168,6 +177,7 @@ struct Texts {
     size_t entries = 0;
     String8 mapText;
     std::string jsonText;
+    MapCut cut;         // the map text's entries as the reader finds them
     std::string error;  // set when the workload is unusable
 };
 
@@ -200,6 +210,10 @@ const Texts& textsFor(const WorkloadShape& shape) {
         t.error = "the entries' texts do not join into the map's text";
     } else if (parsed->flatten() != expected) {
         t.error = "the map text does not read back as the map it was made from";
+    }
+    t.cut = cutOf(parsed);
+    if (t.error.empty() && buildFloorMap(t.cut)->flatten() != expected) {
+        t.error = "the object floor does not build the map the text stands for";
     }
     return t;
 }
@@ -334,6 +348,55 @@ void unflattenRapidjson(benchmark::State& state, WorkloadShape shape) {
         });
 }
 
+void unflattenFloor(benchmark::State& state, WorkloadShape shape) {
+    const Texts& t = textsFor(shape);
+    runRead(
+        state, t, t.mapText.length(), [&] { return buildFloorMap(t.cut); },
+        [](const sp<FlattenableMap>& map) { return map->size(); });
+}
+
+#if RIVO_BENCH_HAVE_SIMDJSON
+// Top-level members of a parse result; 0 for an error or a non-object.
+size_t memberCount(simdjson::simdjson_result<simdjson::dom::element> parsed) {
+    simdjson::dom::object object;
+    return parsed.get(object) == simdjson::SUCCESS ? object.size() : 0;
+}
+
+// One parser, reused by every iteration: after the first parse its buffers
+// fit the text and a parse allocates nothing. The heap reported is what a
+// fresh parser holds after parsing the text once.
+void unflattenSimdjson(benchmark::State& state, WorkloadShape shape) {
+    const Texts& t = textsFor(shape);
+    if (!t.error.empty()) {
+        state.SkipWithError(t.error.c_str());
+        return;
+    }
+    const simdjson::padded_string json(t.jsonText);
+    HeapUse use;
+    size_t parsedEntries = 0;
+    {
+        startHeapCount();
+        auto fresh = std::make_unique<simdjson::dom::parser>();
+        auto parsed = fresh->parse(json);
+        use = stopHeapCount();
+        parsedEntries = memberCount(parsed);
+    }
+    if (parsedEntries != t.entries) {
+        state.SkipWithError("the parsed result does not hold every entry");
+        return;
+    }
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        auto parsed = parser.parse(json);
+        benchmark::DoNotOptimize(parsed);
+    }
+    setRateCounters(state, t.entries, t.jsonText.size());
+    const double entries = static_cast<double>(t.entries);
+    state.counters["heap_bytes_per_entry"] = static_cast<double>(use.bytes) / entries;
+    state.counters["allocations_per_entry"] = static_cast<double>(use.allocations) / entries;
+}
+#endif
+
 void unflattenNlohmann(benchmark::State& state, WorkloadShape shape) {
     const Texts& t = textsFor(shape);
     runRead(
@@ -364,7 +427,11 @@ void registerAll() {
         add(stem + "/memcpy", copyFloor, w.shape, w.unit);
         add(stem + "/unflatten/map", unflattenMap, w.shape, w.unit);
         add(stem + "/unflatten/rapidjson", unflattenRapidjson, w.shape, w.unit);
+#if RIVO_BENCH_HAVE_SIMDJSON
+        add(stem + "/unflatten/simdjson", unflattenSimdjson, w.shape, w.unit);
+#endif
         add(stem + "/unflatten/nlohmann", unflattenNlohmann, w.shape, w.unit);
+        add(stem + "/unflatten/floor", unflattenFloor, w.shape, w.unit);
     }
     for (size_t entries : {1000, 10000, 100000}) {
         for (bool reverse : {false, true}) {
@@ -389,10 +456,20 @@ int main(int argc, char** argv) {
                                 std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
                                     std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
                                     std::to_string(NLOHMANN_JSON_VERSION_PATCH));
+#if RIVO_BENCH_HAVE_SIMDJSON
+    benchmark::AddCustomContext("simdjson",
+                                std::to_string(simdjson::SIMDJSON_VERSION_MAJOR) + "." +
+                                    std::to_string(simdjson::SIMDJSON_VERSION_MINOR) + "." +
+                                    std::to_string(simdjson::SIMDJSON_VERSION_REVISION));
+#endif
+    const std::string allocator = bench::allocatorName();
+    benchmark::AddCustomContext("platform", RIVO_BENCH_PLATFORM);
+    benchmark::AddCustomContext("allocator", allocator);
     bench::registerAll();
     const bool color = isatty(STDOUT_FILENO) != 0;
     bench::SummaryReporter reporter(color ? benchmark::ConsoleReporter::OO_ColorTabular
-                                          : benchmark::ConsoleReporter::OO_Tabular);
+                                          : benchmark::ConsoleReporter::OO_Tabular,
+                                    RIVO_BENCH_PLATFORM, allocator);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return reporter.hadErrors() ? 1 : 0;

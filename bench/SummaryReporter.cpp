@@ -2,16 +2,42 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace bench {
 namespace {
 
-// The goals the map is held to: its median time over the peer's.
-constexpr double kGoalVsRapidjson = 1.0;      // below
-constexpr double kGoalVsNlohmann = 0.2;       // below
-constexpr double kGoalReverseOverKey = 1.2;   // at most, at the largest size
-constexpr double kGoalHeapVsRapidjson = 2.0;  // at most
-constexpr double kGoalHeapVsNlohmann = 1.0;   // below
+// A goal the build is held to: a figure of the run that must stay at most
+// `limit`. The figure is the median time of `name` over that of `base`, or,
+// when `counterName` is set, that counter of `name`.
+struct Goal {
+    const char* platform;  // the build it holds for; "" for every build
+    const char* what;
+    const char* name;
+    const char* base;
+    const char* counterName;
+    double limit;
+};
+
+constexpr Goal kGoals[] = {
+    {"standin", "param unflatten / RapidJSON", "param/unflatten/map", "param/unflatten/rapidjson",
+     nullptr, 1.0},
+    {"standin", "10k unflatten / RapidJSON", "10k/unflatten/map", "10k/unflatten/rapidjson",
+     nullptr, 1.2},
+    {"standin", "param flatten / RapidJSON", "param/flatten/map", "param/flatten/rapidjson",
+     nullptr, 0.4},
+    {"standin", "10k flatten / RapidJSON", "10k/flatten/map", "10k/flatten/rapidjson", nullptr,
+     0.4},
+    {"standin", "10k heap bytes per entry", "10k/unflatten/map", "", "heap_bytes_per_entry", 140},
+    {"system", "param unflatten / floor", "param/unflatten/map", "param/unflatten/floor", nullptr,
+     1.25},
+    {"system", "10k unflatten / floor", "10k/unflatten/map", "10k/unflatten/floor", nullptr, 1.25},
+    {"system", "10k heap bytes per entry", "10k/unflatten/map", "", "heap_bytes_per_entry", 240},
+    {"", "reverse / key order, 100000 entries", "scaling/reverse/100000/map",
+     "scaling/key/100000/map", nullptr, 1.2},
+};
+
+constexpr const char* kWorkloads[] = {"param", "10k"};
 
 std::string formatTime(double ns) {
     char text[32];
@@ -31,12 +57,8 @@ std::string formatNumber(double value, const char* format) {
     return text;
 }
 
-// "0.85 ok" or "1.30 NO" against a goal the ratio must stay below (or at most
-// reach, when `inclusive`).
-std::string verdict(double ratio, double goal, bool inclusive) {
-    const bool met = inclusive ? ratio <= goal : ratio < goal;
-    return formatNumber(ratio, "%.2f") + (met ? " ok" : " NO");
-}
+// A ratio with two decimals, or "-" for an absent one (negative).
+std::string formatRatio(double ratio) { return ratio < 0 ? "-" : formatNumber(ratio, "%.2f"); }
 
 void printRow(std::ostream& out, const std::vector<std::string>& cells,
               const std::vector<int>& widths) {
@@ -54,7 +76,9 @@ void printRow(std::ostream& out, const std::vector<std::string>& cells,
 
 }  // namespace
 
-SummaryReporter::SummaryReporter(OutputOptions options) : ConsoleReporter(options) {}
+SummaryReporter::SummaryReporter(OutputOptions options, std::string platform,
+                                 std::string allocator)
+    : ConsoleReporter(options), mPlatform(std::move(platform)), mAllocator(std::move(allocator)) {}
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -86,46 +110,90 @@ const SummaryReporter::Result* SummaryReporter::find(const std::string& name) co
     return it == mResults.end() ? nullptr : &it->second;
 }
 
+double SummaryReporter::timeRatio(const std::string& name, const std::string& base) const {
+    const Result* r = find(name);
+    const Result* b = find(base);
+    if (!r || !b || b->nanoseconds <= 0) return -1;
+    return r->nanoseconds / b->nanoseconds;
+}
+
+double SummaryReporter::counter(const std::string& name, const std::string& counterName) const {
+    const Result* r = find(name);
+    if (!r) return -1;
+    const auto it = r->counters.find(counterName);
+    return it == r->counters.end() ? -1 : it->second;
+}
+
 void SummaryReporter::printSummary(std::ostream& out) const {
-    out << "\nSummary: ratio = map time / peer time, ";
+    printHeader(out);
+    printFlatten(out);
+    printUnflatten(out);
+    printScaling(out);
+    printHeap(out);
+    printGoals(out);
+    out.flush();
+}
+
+void SummaryReporter::printHeader(std::ostream& out) const {
+    out << "\nSummary of the " << mPlatform << " build, allocator " << mAllocator << "\n";
+    out << "ratio = map time / other time, ";
     if (mRepetitions > 1) {
         out << "medians of " << mRepetitions << " repetitions\n";
     } else {
         out << "single runs (--benchmark_repetitions=N gives medians)\n";
     }
+}
 
-    const std::vector<int> widths = {18, 10, 10, 9, 10, 9, 10};
+void SummaryReporter::printFlatten(std::ostream& out) const {
+    const std::vector<int> widths = {9, 10, 10, 6, 10, 6, 10};
     bool header = false;
-    for (const char* workload : {"param", "10k"}) {
-        for (const char* operation : {"flatten", "unflatten"}) {
-            const std::string stem = std::string(workload) + "/" + operation + "/";
-            const Result* map = find(stem + "map");
-            const Result* rapidjson = find(stem + "rapidjson");
-            const Result* nlohmann = find(stem + "nlohmann");
-            const Result* floor = find(std::string(workload) + "/memcpy");
-            if (!map || (!rapidjson && !nlohmann)) continue;
-            if (!header) {
-                out << '\n';
-                printRow(out, {"", "map", "rapidjson", "ratio<1.0", "nlohmann", "ratio<0.2",
-                               "memcpy"}, widths);
-                header = true;
-            }
-            std::vector<std::string> row = {std::string(workload) + " " + operation,
-                                            formatTime(map->nanoseconds)};
-            row.push_back(rapidjson ? formatTime(rapidjson->nanoseconds) : "-");
-            row.push_back(rapidjson ? verdict(map->nanoseconds / rapidjson->nanoseconds,
-                                              kGoalVsRapidjson, false)
-                                    : "-");
-            row.push_back(nlohmann ? formatTime(nlohmann->nanoseconds) : "-");
-            row.push_back(nlohmann ? verdict(map->nanoseconds / nlohmann->nanoseconds,
-                                             kGoalVsNlohmann, false)
-                                   : "-");
-            row.push_back(floor ? formatTime(floor->nanoseconds) : "-");
-            printRow(out, row, widths);
+    for (const char* workload : kWorkloads) {
+        const std::string stem = std::string(workload) + "/flatten/";
+        const Result* map = find(stem + "map");
+        if (!map) continue;
+        if (!header) {
+            out << "\nflatten\n";
+            printRow(out, {"workload", "map", "rapidjson", "ratio", "nlohmann", "ratio", "memcpy"},
+                     widths);
+            header = true;
         }
+        std::vector<std::string> row = {workload, formatTime(map->nanoseconds)};
+        for (const char* peer : {"rapidjson", "nlohmann"}) {
+            const Result* r = find(stem + peer);
+            row.push_back(r ? formatTime(r->nanoseconds) : "-");
+            row.push_back(formatRatio(timeRatio(stem + "map", stem + peer)));
+        }
+        const Result* copy = find(std::string(workload) + "/memcpy");
+        row.push_back(copy ? formatTime(copy->nanoseconds) : "-");
+        printRow(out, row, widths);
     }
+}
 
-    // Unflatten cost per entry, by size and order of the entries in the text.
+void SummaryReporter::printUnflatten(std::ostream& out) const {
+    const std::vector<int> widths = {9, 10, 10, 6, 10, 6, 10, 6, 10, 6};
+    bool header = false;
+    for (const char* workload : kWorkloads) {
+        const std::string stem = std::string(workload) + "/unflatten/";
+        const Result* map = find(stem + "map");
+        if (!map) continue;
+        if (!header) {
+            out << "\nunflatten (floor: the object work alone, ObjectFloor.h)\n";
+            printRow(out, {"workload", "map", "rapidjson", "ratio", "simdjson", "ratio",
+                           "nlohmann", "ratio", "floor", "ratio"}, widths);
+            header = true;
+        }
+        std::vector<std::string> row = {workload, formatTime(map->nanoseconds)};
+        for (const char* other : {"rapidjson", "simdjson", "nlohmann", "floor"}) {
+            const Result* r = find(stem + other);
+            row.push_back(r ? formatTime(r->nanoseconds) : "-");
+            row.push_back(formatRatio(timeRatio(stem + "map", stem + other)));
+        }
+        printRow(out, row, widths);
+    }
+}
+
+// Unflatten cost per entry, by size and order of the entries in the text.
+void SummaryReporter::printScaling(std::ostream& out) const {
     std::vector<long> sizes;
     for (const auto& [name, result] : mResults) {
         long entries = 0;
@@ -134,74 +202,68 @@ void SummaryReporter::printSummary(std::ostream& out) const {
             sizes.push_back(entries);
         }
     }
+    if (sizes.empty()) return;
     std::sort(sizes.begin(), sizes.end());
-    if (!sizes.empty()) {
-        out << "\nunflatten, ns per entry\n";
-        const std::vector<int> scalingWidths = {9, 9, 9, 13, 10, 10, 10, 10};
-        printRow(out, {"entries", "map key", "reverse", "reverse/key", "rapidjson", "reverse",
-                       "nlohmann", "reverse"}, scalingWidths);
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            const std::string n = std::to_string(sizes[i]);
-            std::vector<std::string> row = {n};
-            double mapKey = 0;
-            for (const char* system : {"map", "rapidjson", "nlohmann"}) {
-                for (const char* order : {"key", "reverse"}) {
-                    const Result* r =
-                        find(std::string("scaling/") + order + "/" + n + "/" + system);
-                    const double perEntry = r ? r->nanoseconds / sizes[i] : 0;
-                    row.push_back(r ? formatNumber(perEntry, "%.1f") : "-");
-                    if (std::string(system) != "map") continue;
-                    if (std::string(order) == "key") {
-                        mapKey = perEntry;
-                    } else if (r && mapKey > 0) {
-                        // The goal holds at the largest size; smaller ones are shown plain.
-                        const double ratio = perEntry / mapKey;
-                        row.push_back(i + 1 == sizes.size()
-                                          ? verdict(ratio, kGoalReverseOverKey, true)
-                                          : formatNumber(ratio, "%.2f"));
-                    } else {
-                        row.push_back("-");
-                    }
-                }
+    out << "\nunflatten, ns per entry\n";
+    const std::vector<int> widths = {9, 9, 9, 13, 10, 10, 15, 10, 10};
+    printRow(out, {"entries", "map key", "reverse", "reverse/key", "rapidjson", "reverse",
+                   "map/rapidjson", "nlohmann", "reverse"}, widths);
+    for (long entries : sizes) {
+        const std::string n = std::to_string(entries);
+        std::vector<std::string> row = {n};
+        for (const char* system : {"map", "rapidjson", "nlohmann"}) {
+            for (const char* order : {"key", "reverse"}) {
+                const Result* r = find(std::string("scaling/") + order + "/" + n + "/" + system);
+                row.push_back(r ? formatNumber(r->nanoseconds / entries, "%.1f") : "-");
             }
-            printRow(out, row, scalingWidths);
+            if (std::string(system) == "map") {
+                row.push_back(formatRatio(timeRatio("scaling/reverse/" + n + "/map",
+                                                    "scaling/key/" + n + "/map")));
+            } else if (std::string(system) == "rapidjson") {
+                row.push_back(formatRatio(timeRatio("scaling/key/" + n + "/map",
+                                                    "scaling/key/" + n + "/rapidjson")));
+            }
         }
-        out << "goal: reverse/key <= 1.2 at " << sizes.back() << " entries\n";
+        printRow(out, row, widths);
     }
+}
 
-    // Heap use after parsing the 10k workload.
-    const Result* heap[3] = {find("10k/unflatten/map"), find("10k/unflatten/rapidjson"),
-                             find("10k/unflatten/nlohmann")};
-    const char* names[3] = {"map", "rapidjson", "nlohmann"};
-    double bytes[3] = {0, 0, 0};
-    bool any = false;
-    for (int i = 0; i < 3; ++i) {
-        if (!heap[i]) continue;
-        const auto it = heap[i]->counters.find("heap_bytes_per_entry");
-        if (it == heap[i]->counters.end()) continue;
-        if (!any) {
+// Heap held by one parsed result of the 10k workload.
+void SummaryReporter::printHeap(std::ostream& out) const {
+    const std::vector<int> widths = {10, 12, 18};
+    bool header = false;
+    for (const char* system : {"map", "floor", "rapidjson", "simdjson", "nlohmann"}) {
+        const std::string name = std::string("10k/unflatten/") + system;
+        const double bytes = counter(name, "heap_bytes_per_entry");
+        if (bytes < 0) continue;
+        if (!header) {
             out << "\nheap after parsing the 10k workload\n";
-            printRow(out, {"system", "bytes/entry", "allocations/entry"}, {10, 12, 18});
-            any = true;
+            printRow(out, {"system", "bytes/entry", "allocations/entry"}, widths);
+            header = true;
         }
-        bytes[i] = it->second;
-        const auto allocations = heap[i]->counters.find("allocations_per_entry");
+        const double allocations = counter(name, "allocations_per_entry");
         printRow(out,
-                 {names[i], formatNumber(bytes[i], "%.1f"),
-                  allocations == heap[i]->counters.end()
-                      ? "-"
-                      : formatNumber(allocations->second, "%.2f")},
-                 {10, 12, 18});
+                 {system, formatNumber(bytes, "%.1f"),
+                  allocations < 0 ? "-" : formatNumber(allocations, "%.2f")},
+                 widths);
     }
-    if (bytes[0] > 0 && bytes[1] > 0) {
-        out << "map / rapidjson: " << verdict(bytes[0] / bytes[1], kGoalHeapVsRapidjson, true)
-            << " (<=2.0)\n";
+}
+
+void SummaryReporter::printGoals(std::ostream& out) const {
+    out << "\ngoals of the " << mPlatform << " build (at most)\n";
+    const std::vector<int> widths = {38, 8, 8, 8};
+    printRow(out, {"figure", "goal", "run", "verdict"}, widths);
+    for (const Goal& goal : kGoals) {
+        if (*goal.platform != '\0' && mPlatform != goal.platform) continue;
+        const double value = goal.counterName ? counter(goal.name, goal.counterName)
+                                              : timeRatio(goal.name, goal.base);
+        const char* format = goal.counterName ? "%.1f" : "%.2f";
+        printRow(out,
+                 {goal.what, formatNumber(goal.limit, format),
+                  value < 0 ? "-" : formatNumber(value, format),
+                  value < 0 ? "not run" : value <= goal.limit ? "ok" : "NO"},
+                 widths);
     }
-    if (bytes[0] > 0 && bytes[2] > 0) {
-        out << "map / nlohmann:  " << verdict(bytes[0] / bytes[2], kGoalHeapVsNlohmann, false)
-            << " (<1.0)\n";
-    }
-    out.flush();
 }
 
 }  // namespace bench

@@ -1,13 +1,16 @@
 // The console reporter, followed at the end of the run by a summary of the
 // map against its peers: time ratios, unflatten cost per entry by size and
-// order, and heap use per entry.
+// order, heap use per entry, and the goals of the build.
 //
 // It reads the benchmark names that MapTextBench registers:
-//   <workload>/<operation>/<system>   workload param or 10k, operation flatten
-//                                     or unflatten, system map, rapidjson or
-//                                     nlohmann; <workload>/memcpy
+//   <workload>/flatten/<system>     workload param or 10k; system map,
+//                                   rapidjson or nlohmann
+//   <workload>/unflatten/<system>   system map, rapidjson, simdjson, nlohmann
+//                                   or floor (the object floor, ObjectFloor.h)
+//   <workload>/memcpy               the copy floor of writing
 //   scaling/<order>/<entries>/<system>  order key or reverse
 // Medians are used when the run has repetitions, the single run otherwise.
+// Absent benchmarks (a filter, a build without simdjson) show as "-".
 #pragma once
 
 #include <map>
@@ -21,7 +24,9 @@ namespace bench {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    explicit SummaryReporter(OutputOptions options);
+    // `platform` names the build ("standin" or "system"), which selects the
+    // goals; `allocator` is printed as given.
+    SummaryReporter(OutputOptions options, std::string platform, std::string allocator);
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
@@ -37,8 +42,21 @@ private:
     };
 
     const Result* find(const std::string& name) const;
-    void printSummary(std::ostream& out) const;
+    // Time of `name` over time of `base`; negative when either is absent.
+    double timeRatio(const std::string& name, const std::string& base) const;
+    // The counter of `name`; negative when absent.
+    double counter(const std::string& name, const std::string& counterName) const;
 
+    void printSummary(std::ostream& out) const;
+    void printHeader(std::ostream& out) const;
+    void printFlatten(std::ostream& out) const;
+    void printUnflatten(std::ostream& out) const;
+    void printScaling(std::ostream& out) const;
+    void printHeap(std::ostream& out) const;
+    void printGoals(std::ostream& out) const;
+
+    std::string mPlatform;
+    std::string mAllocator;
     std::map<std::string, Result> mResults;
     bool mHadErrors = false;
     int64_t mRepetitions = 1;

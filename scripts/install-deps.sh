@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those missing.
-#   scripts/install-deps.sh        library, tests, tool, benchmarks, and the platform's
-#                                  own libutils, liblog and system headers (preset
-#                                  platform) and clang with libc++ (preset libcxx)
+#   scripts/install-deps.sh        library, tests, tool, benchmarks (simdjson as a peer,
+#                                  jemalloc for bench/run-all.sh), the platform's own
+#                                  libutils, liblog and system headers (preset platform)
+#                                  and clang with libc++ (preset libcxx)
 #   scripts/install-deps.sh --ci   also the 32-bit ARM cross toolchain, qemu-user,
 #                                  libFuzzer, the locales package, clang-format and the
 #                                  benchmarks' comparison libraries, for .ci/run
@@ -11,10 +12,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev rapidjson-dev googletest
           android-libutils-dev android-liblog-dev android-platform-system-core-headers
-          clang libc++-dev libc++abi-dev)
+          clang libc++-dev libc++abi-dev libsimdjson-dev libjemalloc2)
 if [[ "${1:-}" == "--ci" ]]; then
-  packages+=(g++-arm-linux-gnueabihf qemu-user libclang-rt-14-dev locales clang-format
-             libsimdjson-dev libjemalloc2)
+  packages+=(g++-arm-linux-gnueabihf qemu-user libclang-rt-14-dev locales clang-format)
 fi
 
 missing=()

@@ -1,0 +1,141 @@
+#include "ObjectFloor.h"
+
+#include <utility>
+
+#include <TypedValue.h>
+#include <utils/List.h>
+#include <utils/String8.h>
+
+namespace bench {
+namespace {
+
+using android::FlattenableMap;
+using android::List;
+using android::sp;
+using android::String8;
+using android::TypedValue;
+
+template <typename T>
+std::vector<int64_t> integersOf(const List<T>* list) {
+    std::vector<int64_t> integers;
+    if (!list) return integers;
+    for (const T& v : *list) integers.push_back(static_cast<int64_t>(v));
+    return integers;
+}
+
+template <typename T>
+List<T>* newIntegerList(const std::vector<int64_t>& integers) {
+    auto* list = new List<T>();
+    for (int64_t v : integers) list->push_back(static_cast<T>(v));
+    return list;
+}
+
+CutEntry cutOf(const String8& key, const TypedValue& value) {
+    CutEntry e;
+    e.key.assign(key.c_str(), key.length());
+    e.type = value.mType;
+    e.size = value.mSize;
+    switch (value.mType) {
+        case TypedValue::TYPE_INT32: e.integer = value.mValue.int32Value; break;
+        case TypedValue::TYPE_INT64: e.integer = value.mValue.int64Value; break;
+        case TypedValue::TYPE_FLOAT: e.real = value.mValue.floatValue; break;
+        case TypedValue::TYPE_BOOL: e.flag = value.mValue.boolValue; break;
+        case TypedValue::TYPE_STRING:
+            if (value.mValue.stringValue) {
+                e.text.assign(value.mValue.stringValue->c_str(),
+                              value.mValue.stringValue->length());
+            }
+            break;
+        case TypedValue::TYPE_INT32_ARRAY: e.integers = integersOf(value.mValue.int32List); break;
+        case TypedValue::TYPE_INT64_ARRAY: e.integers = integersOf(value.mValue.int64List); break;
+        case TypedValue::TYPE_UINT64_ARRAY: e.integers = integersOf(value.mValue.uint64List); break;
+        case TypedValue::TYPE_STRING_ARRAY:
+            if (value.mValue.stringList) {
+                for (const String8& s : *value.mValue.stringList) {
+                    e.texts.emplace_back(s.c_str(), s.length());
+                }
+            }
+            break;
+        case TypedValue::TYPE_MAP_ARRAY:
+            if (value.mValue.mapList) {
+                for (const sp<FlattenableMap>& m : *value.mValue.mapList) {
+                    e.maps.push_back(bench::cutOf(m));
+                }
+            }
+            break;
+        default: break;
+    }
+    return e;
+}
+
+// Fills its protected entry array from a cut; nothing else differs from the
+// map the reader makes.
+class FloorMap : public FlattenableMap {
+public:
+    explicit FloorMap(const MapCut& cut) {
+        mMap.setCapacity(cut.size());
+        for (const CutEntry& e : cut) {
+            String8 key(e.key.data(), e.key.size());
+            sp<TypedValue> value = newValue(e);
+            mMap.add(std::move(key), std::move(value));
+        }
+    }
+
+private:
+    static sp<TypedValue> newValue(const CutEntry& e) {
+        sp<TypedValue> value = new TypedValue();
+        value->mType = e.type;
+        value->mSize = e.size;
+        switch (e.type) {
+            case TypedValue::TYPE_INT32:
+                value->mValue.int32Value = static_cast<int32_t>(e.integer);
+                break;
+            case TypedValue::TYPE_INT64: value->mValue.int64Value = e.integer; break;
+            case TypedValue::TYPE_FLOAT: value->mValue.floatValue = e.real; break;
+            case TypedValue::TYPE_BOOL: value->mValue.boolValue = e.flag; break;
+            case TypedValue::TYPE_STRING:
+                value->mValue.stringValue = new String8(e.text.data(), e.text.size());
+                break;
+            case TypedValue::TYPE_INT32_ARRAY:
+                value->mValue.int32List = newIntegerList<int>(e.integers);
+                break;
+            case TypedValue::TYPE_INT64_ARRAY:
+                value->mValue.int64List = newIntegerList<long long>(e.integers);
+                break;
+            case TypedValue::TYPE_UINT64_ARRAY:
+                value->mValue.uint64List = newIntegerList<unsigned long long>(e.integers);
+                break;
+            case TypedValue::TYPE_STRING_ARRAY: {
+                auto* list = new List<String8>();
+                for (const std::string& s : e.texts) list->push_back(String8(s.data(), s.size()));
+                value->mValue.stringList = list;
+                break;
+            }
+            case TypedValue::TYPE_MAP_ARRAY: {
+                auto* list = new List<sp<FlattenableMap>>();
+                for (const MapCut& m : e.maps) list->push_back(sp<FlattenableMap>(new FloorMap(m)));
+                value->mValue.mapList = list;
+                break;
+            }
+            default: break;
+        }
+        return value;
+    }
+};
+
+}  // namespace
+
+MapCut cutOf(const sp<FlattenableMap>& map) {
+    MapCut cut;
+    if (!map) return cut;
+    cut.reserve(map->size());
+    for (size_t i = 0; i < map->size(); ++i) {
+        const sp<TypedValue>& value = map->valueAt(i);
+        if (value) cut.push_back(cutOf(map->keyAt(i), *value));
+    }
+    return cut;
+}
+
+sp<FlattenableMap> buildFloorMap(const MapCut& cut) { return new FloorMap(cut); }
+
+}  // namespace bench
