@@ -5,8 +5,8 @@
 #                                  libutils, liblog and system headers (preset platform)
 #                                  and clang with libc++ (preset libcxx)
 #   scripts/install-deps.sh --ci   also the 32-bit ARM cross toolchain, qemu-user,
-#                                  libFuzzer, the locales package, clang-format and the
-#                                  benchmarks' comparison libraries, for .ci/run
+#                                  libFuzzer, the locales package and clang-format, for
+#                                  .ci/run
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
