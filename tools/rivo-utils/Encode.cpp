@@ -1,10 +1,13 @@
 #include "Encode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <FlattenableMap.h>
 
@@ -125,18 +128,22 @@ const Json& arrayOf(const Json& v, const std::string& path, const char* type) {
 
 sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int depth);
 
-void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const Json& v,
-              const std::string& path, int depth) {
+template <typename T>
+T readInteger(const Json& v, const std::string& path, const char* type) {
+    return readInteger<T>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), path,
+                          type);
+}
+
+// Stores one of the five single values of type `code`.
+void setSingle(FlattenableMap& map, const std::string& key, int32_t code, const Json& v,
+               const std::string& path) {
     const char* type = typeName(code);
     switch (code) {
         case TypedValue::TYPE_INT32:
-            map.set(key.c_str(), readInteger<int>(v, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max(), path, type));
+            map.set(key.c_str(), readInteger<int>(v, path, type));
             return;
         case TypedValue::TYPE_INT64:
-            map.set(key.c_str(),
-                    readInteger<long long>(v, std::numeric_limits<long long>::min(),
-                                           std::numeric_limits<long long>::max(), path, type));
+            map.set(key.c_str(), readInteger<long long>(v, path, type));
             return;
         case TypedValue::TYPE_FLOAT:
             map.set(key.c_str(), readFloat(v, path));
@@ -152,56 +159,65 @@ void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const J
             map.set(key.c_str(), String8(s.data(), s.size()));
             return;
         }
-        case TypedValue::TYPE_INT32_ARRAY: {
-            List<int> list;
-            for (const Json& e : arrayOf(v, path, type)) {
-                list.push_back(readInteger<int>(e, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max(), path, "int32"));
-            }
-            setList(map, key, list, code);
+    }
+}
+
+// Stores an array of integers of type T, each read as `elementType`.
+template <typename T>
+void setIntegerArray(FlattenableMap& map, const std::string& key, int32_t code, const Json& v,
+                     const std::string& path, const char* elementType) {
+    List<T> list;
+    for (const Json& e : arrayOf(v, path, typeName(code))) {
+        list.push_back(readInteger<T>(e, path, elementType));
+    }
+    setList(map, key, list, code);
+}
+
+void setStringArray(FlattenableMap& map, const std::string& key, const Json& v,
+                    const std::string& path) {
+    List<String8> list;
+    for (const Json& e : arrayOf(v, path, "string[]")) {
+        if (!e.is_string()) fail(path, describe(e) + " is no string, which string[] needs");
+        const std::string& s = e.get_ref<const std::string&>();
+        checkString(s, path, false);  // the map does not test array elements
+        list.push_back(String8(s.data(), s.size()));
+    }
+    setList(map, key, list, TypedValue::TYPE_STRING_ARRAY);
+}
+
+void setMapArray(FlattenableMap& map, const std::string& key, const Json& v,
+                 const std::string& path, int depth) {
+    List<sp<FlattenableMap>> list;
+    size_t index = 0;
+    for (const Json& e : arrayOf(v, path, "map[]")) {
+        const std::string elementPath = path + "[" + std::to_string(index++) + "]";
+        if (!e.is_object()) fail(elementPath, describe(e) + " is no object, which map[] needs");
+        list.push_back(buildMap(e, elementPath, depth + 1));
+    }
+    setList(map, key, list, TypedValue::TYPE_MAP_ARRAY);
+}
+
+// Stores the value `v` of type `code` under `key`, for a map at `depth`.
+void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const Json& v,
+              const std::string& path, int depth) {
+    switch (code) {
+        case TypedValue::TYPE_INT32_ARRAY:
+            setIntegerArray<int>(map, key, code, v, path, "int32");
             return;
-        }
-        case TypedValue::TYPE_INT64_ARRAY: {
-            List<long long> list;
-            for (const Json& e : arrayOf(v, path, type)) {
-                list.push_back(readInteger<long long>(e, std::numeric_limits<long long>::min(),
-                                                      std::numeric_limits<long long>::max(), path,
-                                                      "int64"));
-            }
-            setList(map, key, list, code);
+        case TypedValue::TYPE_INT64_ARRAY:
+            setIntegerArray<long long>(map, key, code, v, path, "int64");
             return;
-        }
-        case TypedValue::TYPE_UINT64_ARRAY: {
-            List<unsigned long long> list;
-            for (const Json& e : arrayOf(v, path, type)) {
-                list.push_back(readInteger<unsigned long long>(
-                    e, 0, std::numeric_limits<unsigned long long>::max(), path, "uint64"));
-            }
-            setList(map, key, list, code);
+        case TypedValue::TYPE_UINT64_ARRAY:
+            setIntegerArray<unsigned long long>(map, key, code, v, path, "uint64");
             return;
-        }
-        case TypedValue::TYPE_STRING_ARRAY: {
-            List<String8> list;
-            for (const Json& e : arrayOf(v, path, type)) {
-                if (!e.is_string()) fail(path, describe(e) + " is no string, which string[] needs");
-                const std::string& s = e.get_ref<const std::string&>();
-                checkString(s, path, false);  // the map does not test array elements
-                list.push_back(String8(s.data(), s.size()));
-            }
-            setList(map, key, list, code);
+        case TypedValue::TYPE_STRING_ARRAY:
+            setStringArray(map, key, v, path);
             return;
-        }
-        case TypedValue::TYPE_MAP_ARRAY: {
-            List<sp<FlattenableMap>> list;
-            size_t index = 0;
-            for (const Json& e : arrayOf(v, path, type)) {
-                const std::string elementPath = path + "[" + std::to_string(index++) + "]";
-                if (!e.is_object()) fail(elementPath, describe(e) + " is no object, which map[] needs");
-                list.push_back(buildMap(e, elementPath, depth + 1));
-            }
-            setList(map, key, list, code);
+        case TypedValue::TYPE_MAP_ARRAY:
+            setMapArray(map, key, v, path, depth);
             return;
-        }
+        default:
+            setSingle(map, key, code, v, path);
     }
 }
 
@@ -259,35 +275,55 @@ int32_t inferredType(const Json& v, const std::string& path) {
     }
 }
 
-// The type code of a typed entry, or 0 for a plain value.
+// The type code of a typed entry, or 0 for a plain value. An object of the
+// one member "type", naming a type, is a typed entry without its value.
 int32_t typedEntryCode(const Json& v, const std::string& path) {
-    if (!v.is_object() || v.size() != 2 || !v.contains("type") || !v.contains("value")) return 0;
+    if (!v.is_object() || !v.contains("type")) return 0;
     const Json& type = v["type"];
     if (!type.is_string()) return 0;
+    if (v.size() == 1 && typeCode(type.get_ref<const std::string&>()) != 0) {
+        fail(path, "a typed entry needs \"value\" beside \"type\": {\"type\": " + describe(type) +
+                       ", \"value\": ...}");
+    }
+    if (v.size() != 2 || !v.contains("value")) return 0;
     const int32_t code = typeCode(type.get_ref<const std::string&>());
     if (code == 0) fail(path, "unknown type name " + describe(type));
     return code;
 }
+
+// The byte order of the map's keys (strcmp's: bytes as unsigned values).
+bool keyBefore(const std::string& a, const std::string& b) { return a < b; }
 
 sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int depth) {
     if (depth >= FlattenableMap::kMaxNestingDepth && !object.empty()) {
         fail(path, "this map is nested " + std::to_string(depth) +
                        " map arrays deep, where the map text reader leaves maps empty");
     }
-    sp<FlattenableMap> map = new FlattenableMap;
+    // Each value is built on its own, in the order of the members (so the
+    // first bad member is the one reported), then all are stored in key
+    // order: storing in key order appends, where storing in any other order
+    // would move the entries after each new key.
+    std::vector<std::pair<std::string, sp<TypedValue>>> values;
+    values.reserve(object.size());
     for (const auto& member : object.items()) {
         const std::string& key = member.key();
         const std::string shown = displayKey(key);
         const std::string entryPath = path.empty() ? shown : path + "." + shown;
         checkKey(key, entryPath);
         const Json& v = member.value();
+        const sp<FlattenableMap> one = new FlattenableMap;
         const int32_t typed = typedEntryCode(v, entryPath);
         if (typed != 0) {
-            setTyped(*map, key, typed, v["value"], entryPath, depth);
+            setTyped(*one, key, typed, v["value"], entryPath, depth);
         } else {
-            setTyped(*map, key, inferredType(v, entryPath), v, entryPath, depth);
+            setTyped(*one, key, inferredType(v, entryPath), v, entryPath, depth);
         }
+        if (one->size() == 1) values.emplace_back(key, one->valueAt(0));
     }
+    std::sort(values.begin(), values.end(),
+              [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
+    sp<FlattenableMap> map = new FlattenableMap;
+    for (const auto& [key, value] : values) map->set(key.c_str(), value);
     return map;
 }
 
