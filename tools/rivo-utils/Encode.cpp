@@ -327,6 +327,184 @@ sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int dep
     return map;
 }
 
+// ---- Reading the text back ----------------------------------------------------
+
+std::string bytesOf(const String8& s) { return std::string(s.c_str(), s.length()); }
+
+std::string childPath(const std::string& parent, const String8& key) {
+    const std::string shown = displayKey(bytesOf(key));
+    return parent.empty() ? shown : parent + "." + shown;
+}
+
+// The float that the value text of `value` reads back as: flatten() writes
+// six significant digits, a rounding of the format itself and not a loss
+// that encode reports.
+float floatAsWritten(const TypedValue& value) {
+    const String8 text = value.toString();
+    return std::strtof(text.c_str(), nullptr);
+}
+
+bool sameFloat(float a, float b) {
+    if (std::isnan(a) || std::isnan(b)) {
+        return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+    }
+    return a == b;
+}
+
+template <typename T>
+bool sameList(const List<T>* a, const List<T>* b) {
+    if (a->size() != b->size()) return false;
+    auto i = a->begin();
+    for (auto j = b->begin(); j != b->end(); ++i, ++j) {
+        if (!(*i == *j)) return false;
+    }
+    return true;
+}
+
+bool sameStrings(const List<String8>* a, const List<String8>* b) {
+    if (a->size() != b->size()) return false;
+    auto i = a->begin();
+    for (auto j = b->begin(); j != b->end(); ++i, ++j) {
+        if (bytesOf(*i) != bytesOf(*j)) return false;
+    }
+    return true;
+}
+
+// Where, inside a map that is an element of a map array, something holds a
+// backslash that the reader takes for the one between the outer array's
+// maps: the path and what holds it, or an empty path.
+std::pair<std::string, std::string> backslashInside(const FlattenableMap& map,
+                                                    const std::string& parent) {
+    for (size_t i = 0; i < map.size(); ++i) {
+        const std::string path = childPath(parent, map.keyAt(i));
+        const TypedValue& value = *map.valueAt(i);
+        if (bytesOf(map.keyAt(i)).find('\\') != std::string::npos) return {path, "the key holds '\\'"};
+        switch (value.mType) {
+            case TypedValue::TYPE_STRING:
+                if (bytesOf(*value.mValue.stringValue).find('\\') != std::string::npos) {
+                    return {path, "the string holds '\\'"};
+                }
+                break;
+            case TypedValue::TYPE_STRING_ARRAY:
+                for (const String8& e : *value.mValue.stringList) {
+                    if (bytesOf(e).find('\\') != std::string::npos) {
+                        return {path, "a string element holds '\\'"};
+                    }
+                }
+                break;
+            case TypedValue::TYPE_MAP_ARRAY: {
+                const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
+                if (maps.size() >= 2) {
+                    return {path, "a map array of " + std::to_string(maps.size()) +
+                                      " maps is written with '\\' between its maps"};
+                }
+                if (!maps.empty()) {
+                    auto found = backslashInside(**maps.begin(), path + "[0]");
+                    if (!found.first.empty()) return found;
+                }
+                break;
+            }
+        }
+    }
+    return {"", ""};
+}
+
+// The first difference between the map built and the map read back from its
+// text, as "key <path>: <what and why>", or the empty text.
+std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,
+                            const std::string& parent);
+
+// Why a string or string[] value reads back otherwise: the only way the
+// reader changes one that set() accepted.
+const char kSwallowRule[] =
+    ": a value beginning with '[' runs to the ']' that matches it, here in a later entry, and "
+    "swallows the entries up to it";
+
+std::string valueDifference(const TypedValue& a, const TypedValue& b, const std::string& path) {
+    const bool textual = a.mType == TypedValue::TYPE_STRING || a.mType == TypedValue::TYPE_STRING_ARRAY;
+    if (a.mType != b.mType) {
+        return "key " + path + ": the " + typeName(a.mType) + " value would read back as " +
+               (typeName(b.mType) ? typeName(b.mType) : "a value of another type") +
+               (textual ? kSwallowRule : "");
+    }
+    bool same = true;
+    switch (a.mType) {
+        case TypedValue::TYPE_INT32: same = a.mValue.int32Value == b.mValue.int32Value; break;
+        case TypedValue::TYPE_INT64: same = a.mValue.int64Value == b.mValue.int64Value; break;
+        case TypedValue::TYPE_FLOAT:
+            same = sameFloat(floatAsWritten(a), b.mValue.floatValue);
+            break;
+        case TypedValue::TYPE_BOOL: same = a.mValue.boolValue == b.mValue.boolValue; break;
+        case TypedValue::TYPE_STRING:
+            same = bytesOf(*a.mValue.stringValue) == bytesOf(*b.mValue.stringValue);
+            break;
+        case TypedValue::TYPE_INT32_ARRAY:
+            same = sameList(a.mValue.int32List, b.mValue.int32List);
+            break;
+        case TypedValue::TYPE_INT64_ARRAY:
+            same = sameList(a.mValue.int64List, b.mValue.int64List);
+            break;
+        case TypedValue::TYPE_UINT64_ARRAY:
+            same = sameList(a.mValue.uint64List, b.mValue.uint64List);
+            break;
+        case TypedValue::TYPE_STRING_ARRAY:
+            same = sameStrings(a.mValue.stringList, b.mValue.stringList);
+            break;
+        case TypedValue::TYPE_MAP_ARRAY: {
+            const List<sp<FlattenableMap>>& maps = *a.mValue.mapList;
+            const List<sp<FlattenableMap>>& read = *b.mValue.mapList;
+            if (maps.size() != read.size()) {
+                std::string cause;
+                size_t index = 0;
+                for (const sp<FlattenableMap>& m : maps) {
+                    const auto found =
+                        backslashInside(*m, path + "[" + std::to_string(index++) + "]");
+                    if (!found.first.empty()) {
+                        cause = " because of key " + found.first + ": " + found.second +
+                                ", and inside a map of a map array the reader cuts at every '\\'";
+                        break;
+                    }
+                }
+                return "key " + path + ": the map array of " + std::to_string(maps.size()) +
+                       " maps would read back as " + std::to_string(read.size()) + " maps" +
+                       cause;
+            }
+            auto j = read.begin();
+            size_t index = 0;
+            for (const sp<FlattenableMap>& m : maps) {
+                std::string d =
+                    firstDifference(*m, **j++, path + "[" + std::to_string(index++) + "]");
+                if (!d.empty()) return d;
+            }
+            return "";
+        }
+    }
+    if (same) return "";
+    return "key " + path + ": the " + typeName(a.mType) + " value would read back as " +
+           describe(Json(bytesOf(b.toString()))) + (textual ? kSwallowRule : "");
+}
+
+std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,
+                            const std::string& parent) {
+    for (size_t i = 0; i < built.size(); ++i) {
+        const std::string path = childPath(parent, built.keyAt(i));
+        const sp<TypedValue>& read = back.get(built.keyAt(i).c_str());
+        if (read == nullptr) {
+            return "key " + path + ": the entry would not read back: a value before it that "
+                   "begins with '[' runs to a ']' after it and swallows it";
+        }
+        std::string d = valueDifference(*built.valueAt(i), *read, path);
+        if (!d.empty()) return d;
+    }
+    for (size_t i = 0; i < back.size(); ++i) {
+        if (!built.contains(back.keyAt(i).c_str())) {
+            return "key " + childPath(parent, back.keyAt(i)) +
+                   ": the text would read back with this entry, which the map does not hold";
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string encodeJson(const std::string& json) {
@@ -348,6 +526,10 @@ std::string encodeJson(const std::string& json) {
     if (libraryLogCount() != logged) {
         throw InputError("the map refused an entry: " + libraryLogLines().back());
     }
+    const sp<FlattenableMap> back = new FlattenableMap;
+    back->unflatten(text);
+    const std::string difference = firstDifference(*map, *back, "");
+    if (!difference.empty()) throw InputError(difference + "; nothing written");
     return std::string(text.c_str(), text.length()) + "\n";
 }
 
