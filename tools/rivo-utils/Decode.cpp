@@ -177,8 +177,8 @@ std::string decodeTree(const FlattenableMap& map) {
     return out;
 }
 
-std::string decodeJson(const FlattenableMap& map) {
-    return mapJson(map, "").dump(2) + "\n";
+std::string decodeJson(const FlattenableMap& map, bool compact) {
+    return mapJson(map, "").dump(compact ? -1 : 2) + "\n";
 }
 
 }  // namespace rivo_tool
