@@ -370,6 +370,8 @@ bool sameStrings(const List<String8>* a, const List<String8>* b) {
     return true;
 }
 
+std::string mapCount(size_t n) { return std::to_string(n) + (n == 1 ? " map" : " maps"); }
+
 // Where, inside a map that is an element of a map array, something holds a
 // backslash that the reader takes for the one between the outer array's
 // maps: the path and what holds it, or an empty path.
@@ -395,8 +397,8 @@ std::pair<std::string, std::string> backslashInside(const FlattenableMap& map,
             case TypedValue::TYPE_MAP_ARRAY: {
                 const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
                 if (maps.size() >= 2) {
-                    return {path, "a map array of " + std::to_string(maps.size()) +
-                                      " maps is written with '\\' between its maps"};
+                    return {path, "a map array of " + mapCount(maps.size()) +
+                                      " is written with '\\' between its maps"};
                 }
                 if (!maps.empty()) {
                     auto found = backslashInside(**maps.begin(), path + "[0]");
@@ -465,9 +467,8 @@ std::string valueDifference(const TypedValue& a, const TypedValue& b, const std:
                         break;
                     }
                 }
-                return "key " + path + ": the map array of " + std::to_string(maps.size()) +
-                       " maps would read back as " + std::to_string(read.size()) + " maps" +
-                       cause;
+                return "key " + path + ": the map array of " + mapCount(maps.size()) +
+                       " would read back as " + mapCount(read.size()) + cause;
             }
             auto j = read.begin();
             size_t index = 0;
