@@ -119,9 +119,9 @@ public:
             }
             // As the document did: the value's own faults are reported
             // before the key's.
-            const size_t badKey = firstInvalidUtf8(view(map.keyAt(i)));
+            const bool keyIsUtf8 = firstInvalidUtf8(view(map.keyAt(i))) == map.keyAt(i).length();
             startMember(level + 1);
-            scalar(Json(view(map.keyAt(i))));
+            if (keyIsUtf8) scalar(Json(view(map.keyAt(i))));
             mOut += mCompact ? ":{" : ": {";
             startMember(level + 2);
             mOut += mCompact ? "\"type\":" : "\"type\": ";
@@ -132,7 +132,7 @@ public:
             entryValue(value, path, level + 2);
             startMember(level + 1);
             mOut += '}';
-            if (badKey != map.keyAt(i).length()) utf8OrThrow(map.keyAt(i), path, "the key");
+            if (!keyIsUtf8) utf8OrThrow(map.keyAt(i), path, "the key");
         }
         startMember(level);
         mOut += '}';
