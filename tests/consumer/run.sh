@@ -29,7 +29,7 @@ fi
 export PKG_CONFIG_PATH="$(dirname "$pc")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 mkdir -p "$build/pkgconfig"
 # shellcheck disable=SC2046 # the flags are meant to be split
-"${CXX:-c++}" -Wall -Wextra -o "$build/pkgconfig/consumer" "$here/main.cpp" \
+"${CXX:-c++}" -std=c++17 -Wall -Wextra -o "$build/pkgconfig/consumer" "$here/main.cpp" \
     $(pkg-config --cflags --libs rivo_utils)
 LD_LIBRARY_PATH="$(pkg-config --variable=libdir rivo_utils)${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     "$build/pkgconfig/consumer"
