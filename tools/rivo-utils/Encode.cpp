@@ -416,6 +416,32 @@ std::pair<std::string, std::string> backslashInside(const FlattenableMap& map,
 std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,
                             const std::string& parent);
 
+// The first difference between the maps of a map array built and read back.
+std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
+                               const List<sp<FlattenableMap>>& read, const std::string& path) {
+    if (maps.size() != read.size()) {
+        std::string cause;
+        size_t index = 0;
+        for (const sp<FlattenableMap>& m : maps) {
+            const auto found = backslashInside(*m, path + "[" + std::to_string(index++) + "]");
+            if (!found.first.empty()) {
+                cause = " because of key " + found.first + ": " + found.second +
+                        ", and inside a map of a map array the reader cuts at every '\\'";
+                break;
+            }
+        }
+        return "key " + path + ": the map array of " + mapCount(maps.size()) +
+               " would read back as " + mapCount(read.size()) + cause;
+    }
+    auto j = read.begin();
+    size_t index = 0;
+    for (const sp<FlattenableMap>& m : maps) {
+        std::string d = firstDifference(*m, **j++, path + "[" + std::to_string(index++) + "]");
+        if (!d.empty()) return d;
+    }
+    return "";
+}
+
 // Why a string or string[] value reads back otherwise: the only way the
 // reader changes one that set() accepted.
 const char kSwallowRule[] =
@@ -423,7 +449,8 @@ const char kSwallowRule[] =
     "swallows the entries up to it";
 
 std::string valueDifference(const TypedValue& a, const TypedValue& b, const std::string& path) {
-    const bool textual = a.mType == TypedValue::TYPE_STRING || a.mType == TypedValue::TYPE_STRING_ARRAY;
+    const bool textual =
+        a.mType == TypedValue::TYPE_STRING || a.mType == TypedValue::TYPE_STRING_ARRAY;
     if (a.mType != b.mType) {
         return "key " + path + ": the " + typeName(a.mType) + " value would read back as " +
                (typeName(b.mType) ? typeName(b.mType) : "a value of another type") +
@@ -452,33 +479,8 @@ std::string valueDifference(const TypedValue& a, const TypedValue& b, const std:
         case TypedValue::TYPE_STRING_ARRAY:
             same = sameStrings(a.mValue.stringList, b.mValue.stringList);
             break;
-        case TypedValue::TYPE_MAP_ARRAY: {
-            const List<sp<FlattenableMap>>& maps = *a.mValue.mapList;
-            const List<sp<FlattenableMap>>& read = *b.mValue.mapList;
-            if (maps.size() != read.size()) {
-                std::string cause;
-                size_t index = 0;
-                for (const sp<FlattenableMap>& m : maps) {
-                    const auto found =
-                        backslashInside(*m, path + "[" + std::to_string(index++) + "]");
-                    if (!found.first.empty()) {
-                        cause = " because of key " + found.first + ": " + found.second +
-                                ", and inside a map of a map array the reader cuts at every '\\'";
-                        break;
-                    }
-                }
-                return "key " + path + ": the map array of " + mapCount(maps.size()) +
-                       " would read back as " + mapCount(read.size()) + cause;
-            }
-            auto j = read.begin();
-            size_t index = 0;
-            for (const sp<FlattenableMap>& m : maps) {
-                std::string d =
-                    firstDifference(*m, **j++, path + "[" + std::to_string(index++) + "]");
-                if (!d.empty()) return d;
-            }
-            return "";
-        }
+        case TypedValue::TYPE_MAP_ARRAY:
+            return mapArrayDifference(*a.mValue.mapList, *b.mValue.mapList, path);
     }
     if (same) return "";
     return "key " + path + ": the " + typeName(a.mType) + " value would read back as " +
