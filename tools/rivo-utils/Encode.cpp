@@ -380,7 +380,9 @@ std::pair<std::string, std::string> backslashInside(const FlattenableMap& map,
     for (size_t i = 0; i < map.size(); ++i) {
         const std::string path = childPath(parent, map.keyAt(i));
         const TypedValue& value = *map.valueAt(i);
-        if (bytesOf(map.keyAt(i)).find('\\') != std::string::npos) return {path, "the key holds '\\'"};
+        if (bytesOf(map.keyAt(i)).find('\\') != std::string::npos) {
+            return {path, "the key holds '\\'"};
+        }
         switch (value.mType) {
             case TypedValue::TYPE_STRING:
                 if (bytesOf(*value.mValue.stringValue).find('\\') != std::string::npos) {

@@ -33,7 +33,9 @@ std::string withoutTrailingNewline(std::string text) {
 std::string readFile(const std::string& path) {
     if (path == "-") return readStream(stdin, "standard input");
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw InputError("cannot open " + quote(path) + ": " + std::strerror(errno));
+    if (file == nullptr) {
+        throw InputError("cannot open " + quote(path) + ": " + std::strerror(errno));
+    }
     std::string text;
     try {
         text = readStream(file, quote(path));
@@ -54,7 +56,9 @@ bool isFile(const std::string& path) {
 
 std::string readInput(const InputSource& source) {
     if (source.fileGiven) return withoutTrailingNewline(readFile(source.file));
-    if (!source.argumentGiven || source.argument == "-") return withoutTrailingNewline(readFile("-"));
+    if (!source.argumentGiven || source.argument == "-") {
+        return withoutTrailingNewline(readFile("-"));
+    }
     if (source.argument.find(source.requiredByte) == std::string::npos && isFile(source.argument)) {
         throw UsageError(quote(source.argument) + " names a file and holds no '" +
                          source.requiredByte + "'; to read the file, give -f " + source.argument);

@@ -138,7 +138,9 @@ std::string dataspaceList() {
 
 std::string eventName(const std::string& codeOrName) {
     uint32_t bits;
-    if (readNumber32(codeOrName, &bits)) return CoreUtils::getEventString(static_cast<int32_t>(bits));
+    if (readNumber32(codeOrName, &bits)) {
+        return CoreUtils::getEventString(static_cast<int32_t>(bits));
+    }
     for (const NamedNumber& n : namedEvents()) {
         if (n.name == codeOrName) return std::to_string(static_cast<int32_t>(n.bits));
     }

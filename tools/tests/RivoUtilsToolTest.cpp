@@ -75,7 +75,8 @@ public:
         char name[] = "/tmp/rivo-utils-test-XXXXXX";
         const int fd = mkstemp(name);
         mPath = name;
-        if (fd < 0 || write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+        if (fd < 0 ||
+            write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
             ADD_FAILURE() << "cannot write " << mPath;
         }
         if (fd >= 0) close(fd);
@@ -301,9 +302,11 @@ TEST(RivoUtilsEncode, RefusesWhatTheMapRefusesNamingTheKey) {
         {R"({"k": {"type": "int64", "value": "12x"}})", "key k: \"12x\" is no decimal integer"},
         {R"({"k": {"type": "nope", "value": 1}})", "key k: unknown type name \"nope\""},
         {R"({"a": {"type": "int32"}})",
-         "key a: a typed entry needs \"value\" beside \"type\": {\"type\": \"int32\", \"value\": ...}"},
+         "key a: a typed entry needs \"value\" beside \"type\": {\"type\": \"int32\", \"value\": "
+         "...}"},
         {R"({"k": 1e39})", "invalid JSON: number overflow parsing '1e39'"},
-        {R"({"k": {"type": "float", "value": "1e39"}})", "key k: \"1e39\" is outside the float range"},
+        {R"({"k": {"type": "float", "value": "1e39"}})",
+         "key k: \"1e39\" is outside the float range"},
         {R"({"k": 18446744073709551615})", "key k: 18446744073709551615 is above the int64 range"},
         {"[1]", "the JSON must be an object, one member per entry"},
         {R"({"a": )",
@@ -483,9 +486,15 @@ TEST(RivoUtilsUsage, NamesTheNearestSubcommandOfAMisspeltOne) {
         const char* word;
         const char* message;
     } cases[] = {
-        {"decdoe", "rivo-utils: unknown subcommand \"decdoe\"; did you mean 'decode'? (see rivo-utils --help)\n"},
-        {"encod", "rivo-utils: unknown subcommand \"encod\"; did you mean 'encode'? (see rivo-utils --help)\n"},
-        {"chek", "rivo-utils: unknown subcommand \"chek\"; did you mean 'check'? (see rivo-utils --help)\n"},
+        {"decdoe",
+         "rivo-utils: unknown subcommand \"decdoe\"; did you mean 'decode'? (see rivo-utils "
+         "--help)\n"},
+        {"encod",
+         "rivo-utils: unknown subcommand \"encod\"; did you mean 'encode'? (see rivo-utils "
+         "--help)\n"},
+        {"chek",
+         "rivo-utils: unknown subcommand \"chek\"; did you mean 'check'? (see rivo-utils "
+         "--help)\n"},
         {"frobnicate", "rivo-utils: unknown subcommand \"frobnicate\" (see rivo-utils --help)\n"},
     };
     for (const auto& c : cases) {
@@ -500,8 +509,10 @@ TEST(RivoUtilsDecode, CompactJsonIsOneLineWithoutBlanks) {
     const Result r = run({"decode", "--json", "--compact",
                           "a=1@1986621044;m=[s=x y@1987277938]@1634689642"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"a":{"type":"int32","value":1},"m":{"type":"map[]","value":[{"s":{"type":"string","value":"x y"}}]}})"
-                     "\n");
+    EXPECT_EQ(r.out,
+              R"({"a":{"type":"int32","value":1},"m":{"type":"map[]",)"
+              R"("value":[{"s":{"type":"string","value":"x y"}}]}})"
+              "\n");
     EXPECT_EQ(run({"encode"}, r.out).out, "a=1@1986621044;m=[s=x y@1987277938]@1634689642\n");
     EXPECT_EQ(run({"decode", "--compact", "a=1@1986621044"}).status, 2);  // needs --json
 }
@@ -511,7 +522,8 @@ TEST(RivoUtilsDecode, CompactJsonIsOneLineWithoutBlanks) {
 TEST(RivoUtilsInput, ReadsTheTextFromTheFileGivenWithF) {
     std::string longText;
     for (int i = 0; i < 20000; ++i) {
-        longText += (i ? ";k" : "k") + std::to_string(100000 + i) + "=" + std::to_string(i) + "@1986621044";
+        longText +=
+            (i ? ";k" : "k") + std::to_string(100000 + i) + "=" + std::to_string(i) + "@1986621044";
     }
     ASSERT_GT(longText.size(), 256u * 1024);
     const TempFile text("b=2@1986621044;a=x@1987277938\n");
@@ -581,7 +593,8 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
               "line 2:\nc: int32 2\n"
               "line 4:\nk: string \"[x\"\nz: int32 1\n"
               "line 5:\nd: int32 2\n");
-    const Result json = run({"decode", "--lines", "--json", "--compact"}, "a=1@1986621044\n\nb=2@1986621044\n");
+    const Result json =
+        run({"decode", "--lines", "--json", "--compact"}, "a=1@1986621044\n\nb=2@1986621044\n");
     EXPECT_EQ(json.out,
               "line 1:\n{\"a\":{\"type\":\"int32\",\"value\":1}}\n"
               "line 3:\n{\"b\":{\"type\":\"int32\",\"value\":2}}\n");
@@ -597,14 +610,18 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
     EXPECT_EQ(clean.out, "");
 
     const Result logged =
-        run({"decode", "--lines"}, "a=1@1986621044\nk=" + std::string(100001, 'x') + ";b=2@1986621044\n");
+        run({"decode", "--lines"},
+            "a=1@1986621044\nk=" + std::string(100001, 'x') + ";b=2@1986621044\n");
     EXPECT_EQ(logged.out, "line 1:\na: int32 1\nline 2:\n");
-    EXPECT_EQ(logged.err.find("rivo-utils decode: line 2: FlattenableMap: unflatten over arena_maxclass"), 0u)
+    EXPECT_EQ(
+        logged.err.find("rivo-utils decode: line 2: FlattenableMap: unflatten over arena_maxclass"),
+        0u)
         << logged.err;
     const Result bad = run({"decode", "--lines", "--json"}, "a=1@1986621044\nk\xff=1@1986621044\n");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "rivo-utils decode: line 2: key \"k\\xff\": the key is not valid UTF-8 (byte 1), "
-                       "which JSON cannot carry\n");
+    EXPECT_EQ(bad.err,
+              "rivo-utils decode: line 2: key \"k\\xff\": the key is not valid UTF-8 (byte 1), "
+              "which JSON cannot carry\n");
 }
 
 // What encode would write but the reader would not give back as the map.
@@ -622,7 +639,8 @@ TEST(RivoUtilsEncode, RefusesMapsThatWouldNotReadBackTheSame) {
          "string holds '\\', and inside a map of a map array the reader cuts at every '\\'; "
          "nothing written"},
         {R"({"l":[{"m":[{"k\\":1}]},{"t":1}]})",
-         "key l: the map array of 2 maps would read back as 3 maps because of key l[0].m[0].\"k\\\\\": "
+         "key l: the map array of 2 maps would read back as 3 maps because of key "
+         "l[0].m[0].\"k\\\\\": "
          "the key holds '\\', and inside a map of a map array the reader cuts at every '\\'; "
          "nothing written"},
         {R"({"m":[{"s":"a\\b"}]})",
@@ -673,8 +691,10 @@ TEST(RivoUtilsNames, LookUpCodesByName) {
         {{"event", "internal info"}, 1, ""},  // shared by many codes: no code's own name
         {{"event", "RIVO_NOPE"}, 1, ""},
         {{"dataspace", "HAL_DATASPACE_V0_SRGB"}, 0, "0x08810000\n"},
-        {{"dataspace", "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB|HAL_DATASPACE_RANGE_FULL"},
-         0, "0x08810000\n"},
+        {{"dataspace",
+          "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB|HAL_DATASPACE_RANGE_FULL"},
+         0,
+         "0x08810000\n"},
         {{"dataspace", "HAL_DATASPACE_RANGE_LIMITED"}, 0, "0x10000000\n"},
         {{"dataspace", "HAL_DATASPACE_V0_SRGB|"}, 1, ""},
     };
@@ -712,7 +732,8 @@ TEST(RivoUtilsNames, ListsNamesThatLeadBackToTheirNumbers) {
         }
         EXPECT_GT(lines, 10u) << command;
     }
-    EXPECT_NE(run({"event", "--list"}).out.find("-9988 RIVO_ERROR_START_FAIL\n"), std::string::npos);
+    EXPECT_NE(run({"event", "--list"}).out.find("-9988 RIVO_ERROR_START_FAIL\n"),
+              std::string::npos);
     EXPECT_EQ(run({"event"}).status, 2);
     EXPECT_EQ(run({"event", "--list", "5"}).status, 2);
 }
