@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,6 +64,7 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
     std::pair<iterator, bool> emplace(const key_type& key, T&& t) {
         const size_t pos = position(key);
         if (pos != this->size()) return {this->begin() + pos, false};
+        makeRoomForOne();
         Container::emplace_back(key, std::forward<T>(t));
         return {std::prev(this->end()), true};
     }
@@ -109,6 +109,7 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
     std::pair<iterator, bool> insert(const value_type& value) {
         const size_t pos = position(value.first);
         if (pos != this->size()) return {this->begin() + pos, false};
+        makeRoomForOne();
         Container::push_back(value);
         return {std::prev(this->end()), true};
     }
@@ -118,6 +119,19 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
     }
 
 private:
+    // Grows the storage, when it is full, by moving the members' values: the
+    // vector itself would copy each member whole, values and all that they
+    // hold, since a member with its const key has no move that cannot throw.
+    void makeRoomForOne() {
+        if (this->size() < this->capacity()) return;
+        Container grown;
+        grown.reserve(this->capacity() < 4 ? 4 : this->capacity() * 2);
+        for (value_type& member : static_cast<Container&>(*this)) {
+            grown.emplace_back(std::move(member));  // copies the key, moves the value
+        }
+        Container::swap(grown);
+    }
+
     static size_t hashOf(const key_type& key) { return std::hash<key_type>{}(key); }
 
     // The position of `key`, or size() when no member has it.
@@ -130,23 +144,42 @@ private:
             return members.size();
         }
         if (mIndexed > members.size()) dropIndex();
-        for (; mIndexed < members.size(); ++mIndexed) {
-            mIndex.emplace(hashOf(members[mIndexed].first), mIndexed);
-        }
-        const auto range = mIndex.equal_range(hashOf(key));
-        for (auto it = range.first; it != range.second; ++it) {
-            if (members[it->second].first == key) return it->second;
+        if (mIndexed < members.size()) indexUpTo(members.size());
+        const size_t mask = mSlots.size() - 1;
+        for (size_t slot = hashOf(key) & mask; mSlots[slot] != 0; slot = (slot + 1) & mask) {
+            const size_t at = mSlots[slot] - 1;
+            if (members[at].first == key) return at;
         }
         return members.size();
     }
 
+    // Adds the members [mIndexed, count) to the index, with room for them
+    // at half the slots at most.
+    void indexUpTo(size_t count) const {
+        if (mSlots.size() < 2 * count) {
+            size_t slots = 32;
+            while (slots < 2 * count) slots *= 2;
+            mSlots.assign(slots, 0);
+            for (size_t i = 0; i < mIndexed; ++i) addSlot(i);
+        }
+        for (; mIndexed < count; ++mIndexed) addSlot(mIndexed);
+    }
+
+    void addSlot(size_t at) const {
+        const size_t mask = mSlots.size() - 1;
+        size_t slot = hashOf(Container::operator[](at).first) & mask;
+        while (mSlots[slot] != 0) slot = (slot + 1) & mask;
+        mSlots[slot] = at + 1;
+    }
+
     void dropIndex() const {
-        mIndex.clear();
+        mSlots.clear();
         mIndexed = 0;
     }
 
-    mutable std::unordered_multimap<size_t, size_t> mIndex;  // key hash -> position
-    mutable size_t mIndexed = 0;  // the members [0, mIndexed) are in mIndex
+    // Open addressing by key hash: each slot holds a position + 1, or 0.
+    mutable std::vector<size_t> mSlots;
+    mutable size_t mIndexed = 0;  // the members [0, mIndexed) are in mSlots
 };
 
 using Json = nlohmann::basic_json<IndexedOrderedMap, std::vector, std::string, bool, std::int64_t,

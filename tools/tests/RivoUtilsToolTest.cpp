@@ -273,6 +273,23 @@ TEST(RivoUtilsEncode, InfersTypesOfPlainJson) {
     }
 }
 
+// Objects of a few members and of many (looked up through an index) alike:
+// a repeated member keeps the last value.
+TEST(RivoUtilsEncode, RepeatedMemberKeepsItsLastValue) {
+    for (const int members : {3, 40}) {
+        std::string json = "{";
+        std::string text;
+        for (int i = 0; i < members; ++i) {
+            json += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        }
+        json += "\"k1\": \"again\", \"k0\": {\"type\": \"int64\", \"value\": \"7\"}}";
+        const Result r = run({"encode", json});
+        EXPECT_EQ(r.status, 0) << members << "\n" << r.err;
+        EXPECT_EQ(r.out.substr(0, 36), "k0=7@1986817639;k1=again@1987277938;") << members;
+        EXPECT_EQ(countLines(run({"decode"}, r.out).out), static_cast<size_t>(members)) << members;
+    }
+}
+
 TEST(RivoUtilsEncode, RefusesWhatTheMapRefusesNamingTheKey) {
     const struct {
         const char* json;
