@@ -68,8 +68,9 @@ decimal strings ("9007199254740993"). Floats are the shortest numbers that
 read back as the same float; infinite and NaN floats are the strings "inf",
 "-inf", "nan", "-nan". Keys and strings must be valid UTF-8 (exit 1
 otherwise). "rivo-utils encode" turns this JSON back into the map text that
-flatten() writes for the map read (the identical text for a text that
-flatten() wrote).
+flatten() writes for the map read: for a text that flatten() wrote, the
+identical text, but for the cases docs/map-text.md lists that do not read
+back the same.
 
 --lines: each line of the input that is not blank is a map text of its own;
 each is shown after a line "line <N>:" (N counted from 1), and the library's
