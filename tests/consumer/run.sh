@@ -34,10 +34,10 @@ fi
 export PKG_CONFIG_PATH="$(dirname "$pc")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 mkdir -p "$build/pkgconfig"
 # shellcheck disable=SC2046,SC2086 # the flags are meant to be split
-"${CXX:-c++}" ${CXXFLAGS:-} -Wall -Wextra -o "$build/pkgconfig/consumer" "$here/main.cpp" \
+"${CXX:-c++}" -std=c++17 ${CXXFLAGS:-} -Wall -Wextra -o "$build/pkgconfig/consumer" "$here/main.cpp" \
     $(pkg-config --cflags --libs rivo_utils)
 # shellcheck disable=SC2046,SC2086
-"${CXX:-c++}" ${CXXFLAGS:-} -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
+"${CXX:-c++}" -std=c++17 ${CXXFLAGS:-} -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
     -o "$build/pkgconfig/consumer_android_flags" "$here/main.cpp" "$here/AllHeaders.cpp" \
     $(pkg-config --cflags --libs rivo_utils)
 for program in consumer consumer_android_flags; do

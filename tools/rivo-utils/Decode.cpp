@@ -93,81 +93,148 @@ std::string utf8OrThrow(const String8& text, const std::string& path, const char
     return s;
 }
 
-// An int64 value or uint64[] element: a number when a double holds it
-// exactly, a decimal string otherwise.
-Json exactInteger(long long v) {
-    const long long limit = static_cast<long long>(kMaxExactJsonInteger);
-    return v >= -limit && v <= limit ? Json(v) : Json(std::to_string(v));
-}
-Json exactInteger(unsigned long long v) {
-    return v <= kMaxExactJsonInteger ? Json(v) : Json(std::to_string(v));
-}
+// The typed JSON written straight from the map, in the bytes that
+// nlohmann::basic_json::dump() writes for the document of one object per map
+// and {"type", "value"} per entry (indented by two blanks, or compact), with
+// no document built: scalars are formatted by the JSON library itself.
+class JsonWriter {
+public:
+    JsonWriter(bool compact, std::string& out) : mCompact(compact), mOut(out) {}
 
-Json floatJson(float v) {
-    if (std::isfinite(v)) return Json(v);
-    if (std::isinf(v)) return Json(v < 0 ? "-inf" : "inf");
-    return Json(std::signbit(v) ? "-nan" : "nan");
-}
-
-Json mapJson(const FlattenableMap& map, const std::string& parent);
-
-Json valueJson(const TypedValue& value, const std::string& path) {
-    switch (value.mType) {
-        case TypedValue::TYPE_INT32: return Json(value.mValue.int32Value);
-        case TypedValue::TYPE_INT64: return exactInteger(static_cast<long long>(value.mValue.int64Value));
-        case TypedValue::TYPE_FLOAT: return floatJson(value.mValue.floatValue);
-        case TypedValue::TYPE_BOOL: return Json(value.mValue.boolValue);
-        case TypedValue::TYPE_STRING:
-            return Json(utf8OrThrow(*value.mValue.stringValue, path, "the string"));
-        case TypedValue::TYPE_INT32_ARRAY: {
-            Json array = Json::array();
-            for (int v : *value.mValue.int32List) array.push_back(v);
-            return array;
+    // The object of `map`'s entries, at nesting `level`.
+    void map(const FlattenableMap& map, const std::string& parent, int level) {
+        if (map.size() == 0) {
+            mOut += "{}";
+            return;
         }
-        case TypedValue::TYPE_INT64_ARRAY: {
-            Json array = Json::array();
-            for (long long v : *value.mValue.int64List) array.push_back(exactInteger(v));
-            return array;
-        }
-        case TypedValue::TYPE_UINT64_ARRAY: {
-            Json array = Json::array();
-            for (unsigned long long v : *value.mValue.uint64List) array.push_back(exactInteger(v));
-            return array;
-        }
-        case TypedValue::TYPE_STRING_ARRAY: {
-            Json array = Json::array();
-            for (const String8& v : *value.mValue.stringList) {
-                array.push_back(utf8OrThrow(v, path, "a string element"));
+        mOut += '{';
+        for (size_t i = 0; i < map.size(); ++i) {
+            if (i != 0) mOut += ',';
+            const std::string path = entryPath(parent, map.keyAt(i));
+            const TypedValue& value = *map.valueAt(i);
+            const char* type = typeName(value.mType);
+            if (type == nullptr) {
+                throw InputError("key " + path + ": value of unknown type " +
+                                 std::to_string(value.mType));
             }
-            return array;
+            // As the document did: the value's own faults are reported
+            // before the key's.
+            const bool keyIsUtf8 = firstInvalidUtf8(view(map.keyAt(i))) == map.keyAt(i).length();
+            startMember(level + 1);
+            if (keyIsUtf8) scalar(Json(view(map.keyAt(i))));
+            mOut += mCompact ? ":{" : ": {";
+            startMember(level + 2);
+            mOut += mCompact ? "\"type\":" : "\"type\": ";
+            scalar(Json(type));
+            mOut += ',';
+            startMember(level + 2);
+            mOut += mCompact ? "\"value\":" : "\"value\": ";
+            entryValue(value, path, level + 2);
+            startMember(level + 1);
+            mOut += '}';
+            if (!keyIsUtf8) utf8OrThrow(map.keyAt(i), path, "the key");
         }
-        case TypedValue::TYPE_MAP_ARRAY: {
-            Json array = Json::array();
-            size_t index = 0;
-            for (const sp<FlattenableMap>& nested : *value.mValue.mapList) {
-                array.push_back(mapJson(*nested, path + "[" + std::to_string(index++) + "]"));
-            }
-            return array;
-        }
-        default:
-            throw InputError("key " + path + ": value of unknown type " +
-                             std::to_string(value.mType));
+        startMember(level);
+        mOut += '}';
     }
-}
 
-Json mapJson(const FlattenableMap& map, const std::string& parent) {
-    Json object = Json::object();
-    for (size_t i = 0; i < map.size(); ++i) {
-        const std::string path = entryPath(parent, map.keyAt(i));
-        const TypedValue& value = *map.valueAt(i);
-        Json entry = Json::object();
-        Json content = valueJson(value, path);  // throws for a type none of the ten
-        entry["type"] = typeName(value.mType);
-        entry["value"] = std::move(content);
-        object[utf8OrThrow(map.keyAt(i), path, "the key")] = std::move(entry);
+private:
+    // The line break and indentation before a member, element or closing
+    // bracket at `level`.
+    void startMember(int level) {
+        if (mCompact) return;
+        mOut += '\n';
+        mOut.append(static_cast<size_t>(level) * 2, ' ');
     }
-    return object;
-}
+
+    void scalar(const Json& v) { mOut += v.dump(); }
+
+    // An int64 value or uint64[] element: a number when a double holds it
+    // exactly, a decimal string otherwise.
+    void exactInteger(long long v) {
+        const long long limit = static_cast<long long>(kMaxExactJsonInteger);
+        if (v >= -limit && v <= limit) {
+            mOut += std::to_string(v);
+        } else {
+            mOut += '"' + std::to_string(v) + '"';
+        }
+    }
+    void exactInteger(unsigned long long v) {
+        if (v <= kMaxExactJsonInteger) {
+            mOut += std::to_string(v);
+        } else {
+            mOut += '"' + std::to_string(v) + '"';
+        }
+    }
+
+    void floatValue(float v) {
+        if (std::isfinite(v)) {
+            scalar(Json(v));
+        } else if (std::isinf(v)) {
+            mOut += v < 0 ? "\"-inf\"" : "\"inf\"";
+        } else {
+            mOut += std::signbit(v) ? "\"-nan\"" : "\"nan\"";
+        }
+    }
+
+    // A JSON array of the elements of `list`, each written by `element`.
+    template <typename T, typename Element>
+    void array(const List<T>& list, int level, Element element) {
+        if (list.empty()) {
+            mOut += "[]";
+            return;
+        }
+        mOut += '[';
+        bool first = true;
+        for (const T& e : list) {
+            if (!first) mOut += ',';
+            first = false;
+            startMember(level + 1);
+            element(e);
+        }
+        startMember(level);
+        mOut += ']';
+    }
+
+    void entryValue(const TypedValue& value, const std::string& path, int level) {
+        switch (value.mType) {
+            case TypedValue::TYPE_INT32: mOut += std::to_string(value.mValue.int32Value); return;
+            case TypedValue::TYPE_INT64:
+                exactInteger(static_cast<long long>(value.mValue.int64Value));
+                return;
+            case TypedValue::TYPE_FLOAT: floatValue(value.mValue.floatValue); return;
+            case TypedValue::TYPE_BOOL: mOut += value.mValue.boolValue ? "true" : "false"; return;
+            case TypedValue::TYPE_STRING:
+                scalar(Json(utf8OrThrow(*value.mValue.stringValue, path, "the string")));
+                return;
+            case TypedValue::TYPE_INT32_ARRAY:
+                array(*value.mValue.int32List, level, [&](int v) { mOut += std::to_string(v); });
+                return;
+            case TypedValue::TYPE_INT64_ARRAY:
+                array(*value.mValue.int64List, level, [&](long long v) { exactInteger(v); });
+                return;
+            case TypedValue::TYPE_UINT64_ARRAY:
+                array(*value.mValue.uint64List, level,
+                      [&](unsigned long long v) { exactInteger(v); });
+                return;
+            case TypedValue::TYPE_STRING_ARRAY:
+                array(*value.mValue.stringList, level, [&](const String8& v) {
+                    scalar(Json(utf8OrThrow(v, path, "a string element")));
+                });
+                return;
+            case TypedValue::TYPE_MAP_ARRAY: {
+                size_t index = 0;
+                array(*value.mValue.mapList, level, [&](const sp<FlattenableMap>& nested) {
+                    map(*nested, path + "[" + std::to_string(index++) + "]", level + 1);
+                });
+                return;
+            }
+        }
+    }
+
+    const bool mCompact;
+    std::string& mOut;
+};
 
 }  // namespace
 
@@ -177,8 +244,10 @@ std::string decodeTree(const FlattenableMap& map) {
     return out;
 }
 
-std::string decodeJson(const FlattenableMap& map) {
-    return mapJson(map, "").dump(2) + "\n";
+std::string decodeJson(const FlattenableMap& map, bool compact) {
+    std::string out;
+    JsonWriter(compact, out).map(map, "", 0);
+    return out + "\n";
 }
 
 }  // namespace rivo_tool

@@ -15,12 +15,13 @@ namespace rivo_tool {
 // indented four more; a map without entries shows "[<index>] (empty)".
 std::string decodeTree(const android::FlattenableMap& map);
 
-// The typed JSON, indented by two blanks: an object with one member per
+// The typed JSON, indented by two blanks, or on one line without blanks
+// when `compact`: an object with one member per
 // entry, {"type": <type name>, "value": <value>}; map arrays as arrays of
 // such objects. int64 values and uint64[] elements beyond +-(2^53 - 1) are
 // decimal strings; floats that are infinite or NaN are the strings "inf",
 // "-inf", "nan" and "-nan". Throws InputError, naming the key, for a key or
 // string that is not well-formed UTF-8, which JSON cannot carry.
-std::string decodeJson(const android::FlattenableMap& map);
+std::string decodeJson(const android::FlattenableMap& map, bool compact = false);
 
 }  // namespace rivo_tool

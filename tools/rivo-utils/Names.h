@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rivo_tool {
 
@@ -14,10 +15,30 @@ namespace rivo_tool {
 // [-2^31, 2^32 - 1].
 bool readNumber32(const std::string& text, uint32_t* bits);
 
-// The name of a status, event or info code (the empty line for 0).
-std::string eventName(const std::string& code);
-// The name of a dataspace value.
-std::string dataspaceName(const std::string& value);
+// The name of a status, event or info code (the empty line for 0), or, for
+// any text that is no number, the code that has this name of its own (in
+// decimal).
+std::string eventName(const std::string& codeOrName);
+// The name of a dataspace value, or, for any text that is no number, the
+// value (as 0x and eight hexadecimal digits) of a name of its own, of a
+// field name, or of field names joined by '|' (blanks around '|' allowed).
+std::string dataspaceName(const std::string& valueOrName);
+
+struct NamedNumber {
+    uint32_t bits;
+    std::string name;
+};
+// The codes from -65536 to 65535 whose name no other of them shares, in
+// ascending order of the code: the library's names of their own.
+std::vector<NamedNumber> namedEvents();
+// The dataspace values whose name is theirs alone (no '|' in it), then the
+// names of the standard, transfer and range fields with their field bits
+// (the lowest value of each name); each in ascending order.
+std::vector<NamedNumber> namedDataspaces();
+// One "<code> <name>" line per named event (code in decimal) or dataspace
+// (0x and eight hexadecimal digits).
+std::string eventList();
+std::string dataspaceList();
 // For a number: its four characters (bytes outside printable ASCII as
 // \xNN). For any other text of exactly four bytes: the code, as
 // "0x<8 hex digits> <decimal>".

@@ -2,9 +2,9 @@
 
 #include <TypedValue.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace rivo_tool {
 
@@ -143,20 +143,38 @@ std::string displayKey(std::string_view key) {
     return bare ? std::string(key) : quote(key);
 }
 
-std::string inputText(const std::string& argument, bool given) {
-    if (given && argument != "-") return argument;
-    std::string text;
-    char buffer[1 << 16];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, got);
-    if (std::ferror(stdin)) {
-        throw InputError(std::string("cannot read standard input: ") + std::strerror(errno));
+namespace {
+
+// The optimal string alignment distance of `a` and `b`.
+size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
     }
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+const char* nearestName(std::string_view word, const std::vector<const char*>& names) {
+    const char* best = nullptr;
+    size_t bestDistance = 3;
+    for (const char* name : names) {
+        const size_t distance = editDistance(word, name);
+        if (distance < bestDistance && distance < std::strlen(name)) {
+            best = name;
+            bestDistance = distance;
+        }
     }
-    return text;
+    return best;
 }
 
 }  // namespace rivo_tool

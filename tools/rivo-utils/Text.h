@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rivo_tool {
 
@@ -41,10 +42,9 @@ std::string quote(std::string_view text);
 // quote() otherwise.
 std::string displayKey(std::string_view key);
 
-// The input of a subcommand: `argument` itself, or all of standard input
-// when `argument` is empty and was not given, or is "-". One trailing "\n"
-// or "\r\n" of standard input is dropped. Throws InputError when standard
-// input cannot be read.
-std::string inputText(const std::string& argument, bool given);
+// Of `names`, the one that the fewest single-byte edits (insertion,
+// deletion, change, exchange of two neighbours) turn into `word`, when it
+// takes at most two and fewer than the name's length; otherwise null.
+const char* nearestName(std::string_view word, const std::vector<const char*>& names);
 
 }  // namespace rivo_tool

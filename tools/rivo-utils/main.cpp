@@ -4,10 +4,11 @@
 // Exit status: 0 success, 1 bad input (one line on stderr), 2 bad usage.
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <functional>
-#include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -16,6 +17,7 @@
 #include "Check.h"
 #include "Decode.h"
 #include "Encode.h"
+#include "Input.h"
 #include "LibraryLog.h"
 #include "Names.h"
 #include "Text.h"
@@ -30,10 +32,16 @@ constexpr int kExitBadUsage = 2;
 const char kExitHelp[] =
     "Exit status: 0 success, 1 bad input (one line on stderr says what and where), 2 bad usage.";
 
+const char kInputHelp[] = R"help(
+Input: the %s argument; -f FILE (--file FILE), the file's content; standard
+input for -f -, for the argument "-" and when neither is given. One trailing
+newline of a file or of standard input is dropped. An argument that holds no
+'%c' and names an existing file is refused (exit 2): give it with -f.
+)help";
+
 const char kDecodeHelp[] = R"help(
-TEXT is a map text, or standard input when TEXT is absent or "-" (one
-trailing newline of standard input is dropped). The text is read as the
-library reads it; lines the library logs on the way go to stderr.
+The text is read as the library reads it; lines the library logs on the way
+go to stderr.
 
 Tree (default): one line per entry, in key order:
   <key>: <type> <value>
@@ -52,25 +60,33 @@ four blanks further in:
     [1]
       id: int32 2
 
---json: lossless typed JSON instead. Every entry is {"type": <type>,
-"value": <value>}; a map[] value is an array of objects of entries.
-int64 values and uint64[] elements beyond +-(2^53 - 1), which a JSON number
-read as a double cannot hold exactly, are decimal strings ("9007199254740993").
-Floats are the shortest numbers that read back as the same float; infinite
-and NaN floats are the strings "inf", "-inf", "nan", "-nan". Keys and strings
-must be valid UTF-8 (exit 1 otherwise). "rivo-utils encode" turns this JSON
-back into the identical map text.
+--json: lossless typed JSON instead, indented by two blanks (--compact: on
+one line). Every entry is {"type": <type>, "value": <value>}; a map[] value
+is an array of objects of entries. int64 values and uint64[] elements beyond
++-(2^53 - 1), which a JSON number read as a double cannot hold exactly, are
+decimal strings ("9007199254740993"). Floats are the shortest numbers that
+read back as the same float; infinite and NaN floats are the strings "inf",
+"-inf", "nan", "-nan". Keys and strings must be valid UTF-8 (exit 1
+otherwise). "rivo-utils encode" turns this JSON back into the map text that
+flatten() writes for the map read: for a text that flatten() wrote, the
+identical text, but for the cases docs/map-text.md lists that do not read
+back the same.
+
+--lines: each line of the input that is not blank is a map text of its own;
+each is shown after a line "line <N>:" (N counted from 1), and the library's
+log lines say "line <N>:" too.
 )help";
 
 const char kEncodeHelp[] = R"help(
-JSON is an object, one member per entry, or standard input when JSON is
-absent or "-". Prints the map text the library writes for that map.
+JSON is an object, one member per entry. Prints the map text the library
+writes for that map.
 
 Typed members, as "decode --json" writes them: {"type": <type>, "value":
 <value>}, type one of int32 int64 float bool string int32[] int64[]
 uint64[] string[] map[]. Integers may be numbers or decimal strings; floats
 numbers or any text strtof reads whole ("inf", "-nan"); a map[] value is an
-array of objects of members. Empty arrays are kept.
+array of objects of members. Empty arrays are kept. Of a repeated member the
+last value counts.
 
 Plain members have their type inferred: true/false to bool, strings to
 string, integers to int32 when they fit and int64 otherwise, other numbers
@@ -78,16 +94,19 @@ to float, arrays of integers to int32[] (all fit), int64[] or uint64[],
 arrays of strings to string[], arrays of objects to map[]. An empty array, a
 null, an object outside an array and mixed arrays need the typed form.
 
-Refused, with exit 1 and the key's path on stderr, nothing on stdout: keys
-holding '=', ';' or '@', string values holding '=' or ';' (the map refuses
-them), zero bytes, numbers outside their type, non-empty maps nested 64 map
-arrays deep (the reader would leave them empty).
+The text is read back before it is printed: a map that would not come back
+the same (floats compared as the text writes them, with six significant
+digits) is refused, naming the key and the reason: inside a map of a map
+array, a map array of two or more maps or a backslash in a key or string;
+a string beginning with '[' whose bracket a later entry closes.
+
+Refused, with exit 1 and the key's path on stderr, nothing on stdout: the
+maps above, keys holding '=', ';' or '@', string values holding '=' or ';'
+(the map refuses them), zero bytes, numbers outside their type, non-empty
+maps nested 64 map arrays deep (the reader would leave them empty).
 )help";
 
 const char kCheckHelp[] = R"help(
-TEXT is a map text, or standard input when TEXT is absent or "-" (one
-trailing newline of standard input is dropped).
-
 Reads the text by the rules the library's reader follows and prints, one
 line each, "offset <N>: <finding>" for what would not come back the same
 after a round trip (N counts bytes from 0):
@@ -101,6 +120,10 @@ after a round trip (N counts bytes from 0):
   backslash inside a nested map); maps nested 64 map arrays deep, which
   the reader leaves empty; text without '='; a zero byte.
 
+--lines: each line of the input that is not blank is a map text of its own,
+checked on its own; its findings read "line <L>: offset <N>: <finding>", N
+counted from the line's first byte.
+
 Exit status: 0 clean (nothing printed), 1 findings (their count on stderr),
 2 bad usage.)help";
 
@@ -108,43 +131,247 @@ const char kNumberHelp[] =
     "\nNumbers are decimal or 0x hexadecimal, with an optional '-'; values from\n"
     "2^31 to 2^32-1 stand for that 32-bit pattern (0xFFFFFFFF is -1).";
 
+// What the subcommands' options are read into.
+struct Options {
+    InputSource input;
+    CLI::Option* textOption = nullptr;
+    CLI::Option* fileOption = nullptr;
+    bool json = false;
+    bool compact = false;
+    bool lines = false;
+    bool list = false;
+    std::string number;
+    CLI::Option* numberOption = nullptr;
+};
+
 void writeOut(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         throw InputError("cannot write to standard output");
     }
 }
 
-// The library's log lines of decode, on stderr.
-void reportLibraryLog(const char* command) {
-    for (const std::string& line : libraryLogLines()) {
-        std::fprintf(stderr, "rivo-utils %s: %s\n", command, line.c_str());
+// The library's log lines from the `from`-th on, on stderr, each after
+// `prefix`.
+void reportLibraryLog(const char* command, const std::string& prefix, size_t from) {
+    const std::vector<std::string>& kept = libraryLogLines();
+    for (size_t i = from; i < kept.size(); ++i) {
+        std::fprintf(stderr, "rivo-utils %s: %s%s\n", command, prefix.c_str(), kept[i].c_str());
     }
+}
+
+void reportLibraryLogNotKept(const char* command) {
     if (libraryLogCount() > libraryLogLines().size()) {
         std::fprintf(stderr, "rivo-utils %s: ... and %zu more lines of the library's log\n", command,
                      libraryLogCount() - libraryLogLines().size());
     }
 }
 
-int runDecode(const std::string& text, bool json) {
+// The text of the subcommand's input.
+std::string inputText(Options& o) {
+    o.input.argumentGiven = o.textOption->count() > 0;
+    o.input.fileGiven = o.fileOption->count() > 0;
+    return readInput(o.input);
+}
+
+// Adds the text argument `name` and -f/--file, and the input part of the help.
+void addInput(CLI::App& sub, Options& o, const char* name, const char* what, char requiredByte) {
+    o.input.requiredByte = requiredByte;
+    o.textOption = sub.add_option(name, o.input.argument,
+                                  std::string(what) + " (default: standard input)");
+    o.fileOption = sub.add_option("-f,--file", o.input.file,
+                                  "Read the input from FILE (- for standard input)");
+    o.fileOption->type_name("FILE")->excludes(o.textOption);
+}
+
+std::string inputHelp(const char* name, char requiredByte) {
+    char text[sizeof kInputHelp + 32];
+    std::snprintf(text, sizeof text, kInputHelp, name, requiredByte);
+    return text;
+}
+
+// ---- decode ----------------------------------------------------------------
+
+// The decoded form of one map text, with the library's log lines on stderr.
+std::string decodeOne(const std::string& text, const Options& o, const std::string& logPrefix) {
+    const size_t logged = libraryLogLines().size();
     const android::sp<android::FlattenableMap> map = new android::FlattenableMap;
     map->unflatten(android::String8(text.data(), text.size()));
-    reportLibraryLog("decode");
-    writeOut(json ? decodeJson(*map) : decodeTree(*map));
+    reportLibraryLog("decode", logPrefix, logged);
+    return o.json ? decodeJson(*map, o.compact) : decodeTree(*map);
+}
+
+void configureDecode(CLI::App& sub, Options& o) {
+    addInput(sub, o, "TEXT", "Map text", '=');
+    sub.add_flag("--json", o.json, "Write lossless typed JSON instead of the tree");
+    sub.add_flag("--compact", o.compact, "With --json: the JSON on one line")->needs("--json");
+    sub.add_flag("--lines", o.lines, "One map text per line; each shown after \"line <N>:\"");
+    sub.footer(inputHelp("TEXT", '=') + kDecodeHelp + "\n" + kExitHelp);
+}
+
+int runDecode(Options& o) {
+    const std::string text = inputText(o);
+    if (!o.lines) {
+        writeOut(decodeOne(text, o, ""));
+    } else {
+        for (const InputLine& line : nonBlankLines(text)) {
+            const std::string prefix = "line " + std::to_string(line.number) + ": ";
+            std::string out;
+            try {
+                out = decodeOne(line.text, o, prefix);
+            } catch (const InputError& e) {
+                throw InputError(prefix + e.what());
+            }
+            writeOut("line " + std::to_string(line.number) + ":\n" + out);
+        }
+    }
+    reportLibraryLogNotKept("decode");
     return 0;
 }
 
-int runCheck(const std::string& text) {
-    const std::vector<Finding> findings = checkMapText(text);
+// ---- encode ----------------------------------------------------------------
+
+void configureEncode(CLI::App& sub, Options& o) {
+    addInput(sub, o, "JSON", "JSON object", '{');
+    sub.footer(inputHelp("JSON", '{') + kEncodeHelp + "\n" + kExitHelp);
+}
+
+int runEncode(Options& o) {
+    writeOut(encodeJson(inputText(o)));
+    return 0;
+}
+
+// ---- check -----------------------------------------------------------------
+
+void configureCheck(CLI::App& sub, Options& o) {
+    addInput(sub, o, "TEXT", "Map text", '=');
+    sub.add_flag("--lines", o.lines, "One map text per line, each checked on its own");
+    sub.footer(inputHelp("TEXT", '=') + kCheckHelp);
+}
+
+// The findings of `text`, one line each after `prefix`; adds their number
+// to `count`.
+std::string findingLines(const std::string& text, const std::string& prefix, size_t& count) {
     std::string out;
-    for (const Finding& f : findings) {
-        out += "offset " + std::to_string(f.offset) + ": " + f.message + "\n";
+    for (const Finding& f : checkMapText(text)) {
+        out += prefix + "offset " + std::to_string(f.offset) + ": " + f.message + "\n";
+        ++count;
+    }
+    return out;
+}
+
+int runCheck(Options& o) {
+    const std::string text = inputText(o);
+    size_t count = 0;
+    std::string out;
+    if (!o.lines) {
+        out = findingLines(text, "", count);
+    } else {
+        for (const InputLine& line : nonBlankLines(text)) {
+            out += findingLines(line.text, "line " + std::to_string(line.number) + ": ", count);
+        }
     }
     writeOut(out);
-    if (findings.empty()) return 0;
-    std::fprintf(stderr, "rivo-utils check: %zu finding%s\n", findings.size(),
-                 findings.size() == 1 ? "" : "s");
+    if (count == 0) return 0;
+    std::fprintf(stderr, "rivo-utils check: %zu finding%s\n", count, count == 1 ? "" : "s");
     return kExitBadInput;
 }
+
+// ---- event, dataspace, fourcc ----------------------------------------------
+
+// The number argument, which --list (where there is one) replaces.
+void addNumber(CLI::App& sub, Options& o, const char* name, const char* description) {
+    o.numberOption = sub.add_option(name, o.number, description);
+}
+
+void addList(CLI::App& sub, Options& o, const char* description) {
+    sub.add_flag("--list", o.list, description)->excludes(o.numberOption);
+}
+
+void requireNumber(const Options& o, const char* name) {
+    if (o.numberOption->count() == 0) {
+        throw UsageError(std::string(name) + (o.list ? "" : " or --list") + " is required");
+    }
+}
+
+void configureEvent(CLI::App& sub, Options& o) {
+    addNumber(sub, o, "CODE", "Status code, e.g. -9999 or 3001, or a name, e.g. RIVO_EVENT_INFO");
+    addList(sub, o, "Print every code that has a name of its own, \"<code> <name>\"");
+    sub.footer(std::string(kNumberHelp) +
+               "\nA code prints its name; code 0 has the empty name: the output is an empty line.\n"
+               "A name (any text that is no number) prints its code in decimal.\n"
+               "--list: each code from -65536 to 65535 whose name no other code shares.\n\n" +
+               kExitHelp);
+}
+
+int runEvent(Options& o) {
+    if (o.list) {
+        writeOut(eventList());
+        return 0;
+    }
+    requireNumber(o, "CODE");
+    writeOut(eventName(o.number) + "\n");
+    return 0;
+}
+
+void configureDataspace(CLI::App& sub, Options& o) {
+    addNumber(sub, o, "VALUE",
+              "Dataspace value, e.g. 0x08810000, or names, e.g. HAL_DATASPACE_V0_SRGB");
+    addList(sub, o, "Print every value and field that has a name, \"0x<hex> <name>\"");
+    sub.footer(std::string(kNumberHelp) +
+               "\nA value prints its name. Any other text is a name: a value's own name, a\n"
+               "field name (HAL_DATASPACE_STANDARD_..., _TRANSFER_..., _RANGE_...) or field\n"
+               "names joined by '|', and prints the value as 0x<8 hex digits>.\n"
+               "--list: the values with names of their own, then the field names with the\n"
+               "bits of their field.\n\n" +
+               kExitHelp);
+}
+
+int runDataspace(Options& o) {
+    if (o.list) {
+        writeOut(dataspaceList());
+        return 0;
+    }
+    requireNumber(o, "VALUE");
+    writeOut(dataspaceName(o.number) + "\n");
+    return 0;
+}
+
+void configureFourcc(CLI::App& sub, Options& o) {
+    addNumber(sub, o, "CODE|TEXT", "A code (0x76696E74, 1986621044) or four characters (vint)");
+    o.numberOption->required();
+    sub.footer(std::string(kNumberHelp) +
+               "\nA number prints its four characters (the first from the top byte; bytes\n"
+               "outside printable ASCII as \\xNN); any other text of four bytes prints its\n"
+               "code as \"0x<hex> <decimal>\".\n\n" +
+               kExitHelp);
+}
+
+int runFourcc(Options& o) {
+    writeOut(fourccText(o.number) + "\n");
+    return 0;
+}
+
+// ---- The subcommands -------------------------------------------------------
+
+struct Command {
+    const char* name;
+    const char* summary;
+    void (*configure)(CLI::App& sub, Options& options);
+    int (*run)(Options& options);
+};
+
+constexpr Command kCommands[] = {
+    {"decode", "Show a map text as an indented tree or typed JSON", configureDecode, runDecode},
+    {"encode", "Turn typed or plain JSON into a map text", configureEncode, runEncode},
+    {"check", "Report what in a map text would not survive a round trip", configureCheck,
+     runCheck},
+    {"event", "Print the name of a status, event or info code, or the code of a name",
+     configureEvent, runEvent},
+    {"dataspace", "Print the name of a graphics dataspace value, or the value of names",
+     configureDataspace, runDataspace},
+    {"fourcc", "Convert between a FourCC code and its four characters", configureFourcc,
+     runFourcc},
+};
 
 std::string oneLine(std::string text) {
     for (char& c : text) {
@@ -154,88 +381,49 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// For a first argument that is no option and no subcommand: the message of
+// exit status 2, naming the nearest subcommand; otherwise the empty text.
+std::string unknownCommandMessage(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') return "";
+    std::vector<const char*> names;
+    for (const Command& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0) return "";
+        names.push_back(c.name);
+    }
+    std::string message = std::string("unknown subcommand ") + quote(argv[1]);
+    if (const char* nearest = nearestName(argv[1], names)) {
+        message += std::string("; did you mean '") + nearest + "'?";
+    }
+    return message;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string unknown = unknownCommandMessage(argc, argv);
+    if (!unknown.empty()) {
+        std::fprintf(stderr, "rivo-utils: %s (see rivo-utils --help)\n", unknown.c_str());
+        return kExitBadUsage;
+    }
+
     CLI::App app{"Reads, writes and checks map texts; prints the library's names of status "
                  "codes, dataspaces and FourCC codes.",
                  "rivo-utils"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("rivo-utils ") + RIVO_UTILS_VERSION,
+                         "Print the version and exit");
     app.footer(kExitHelp);
 
-    std::string text;
-    bool json = false;
-    std::string number;
-    std::function<int()> action;
-    std::string command;
-
-    CLI::App* decode = app.add_subcommand("decode", "Show a map text as an indented tree or typed JSON");
-    CLI::Option* decodeText = decode->add_option("TEXT", text, "Map text (default: standard input)");
-    decode->add_flag("--json", json, "Write lossless typed JSON instead of the tree");
-    decode->footer(std::string(kDecodeHelp) + "\n" + kExitHelp);
-    decode->callback([&] {
-        action = [&] { return runDecode(inputText(text, decodeText->count() > 0), json); };
-    });
-
-    CLI::App* encode = app.add_subcommand("encode", "Turn typed or plain JSON into a map text");
-    CLI::Option* encodeJsonText =
-        encode->add_option("JSON", text, "JSON object (default: standard input)");
-    encode->footer(std::string(kEncodeHelp) + "\n" + kExitHelp);
-    encode->callback([&] {
-        action = [&] {
-            writeOut(encodeJson(inputText(text, encodeJsonText->count() > 0)));
-            return 0;
-        };
-    });
-
-    CLI::App* check = app.add_subcommand("check", "Report what in a map text would not survive a round trip");
-    CLI::Option* checkText = check->add_option("TEXT", text, "Map text (default: standard input)");
-    check->footer(kCheckHelp);
-    check->callback([&] {
-        action = [&] { return runCheck(inputText(text, checkText->count() > 0)); };
-    });
-
-    CLI::App* event = app.add_subcommand("event", "Print the name of a status, event or info code");
-    event->add_option("CODE", number, "Status code, e.g. -9999 or 3001")->required();
-    event->footer(std::string(kNumberHelp) +
-                  "\nCode 0 has the empty name: the output is an empty line.\n\n" + kExitHelp);
-    event->callback([&] {
-        action = [&] {
-            writeOut(eventName(number) + "\n");
-            return 0;
-        };
-    });
-
-    CLI::App* dataspace = app.add_subcommand("dataspace", "Print the name of a graphics dataspace value");
-    dataspace->add_option("VALUE", number, "Dataspace value, e.g. 0x08810000")->required();
-    dataspace->footer(std::string(kNumberHelp) + "\n\n" + kExitHelp);
-    dataspace->callback([&] {
-        action = [&] {
-            writeOut(dataspaceName(number) + "\n");
-            return 0;
-        };
-    });
-
-    CLI::App* fourcc = app.add_subcommand("fourcc", "Convert between a FourCC code and its four characters");
-    fourcc->add_option("CODE|TEXT", number, "A code (0x76696E74, 1986621044) or four characters (vint)")
-        ->required();
-    fourcc->footer(std::string(kNumberHelp) +
-                   "\nA number prints its four characters (the first from the top byte; bytes\n"
-                   "outside printable ASCII as \\xNN); any other text of four bytes prints its\n"
-                   "code as \"0x<hex> <decimal>\".\n\n" +
-                   kExitHelp);
-    fourcc->callback([&] {
-        action = [&] {
-            writeOut(fourccText(number) + "\n");
-            return 0;
-        };
-    });
+    Options options[std::size(kCommands)];
+    for (size_t i = 0; i < std::size(kCommands); ++i) {
+        CLI::App* sub = app.add_subcommand(kCommands[i].name, kCommands[i].summary);
+        kCommands[i].configure(*sub, options[i]);
+    }
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
     } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
         const std::vector<CLI::App*> chosen = app.get_subcommands();
         const std::string helpCommand =
             chosen.empty() ? "rivo-utils --help" : "rivo-utils " + chosen.front()->get_name() + " --help";
@@ -244,10 +432,16 @@ int main(int argc, char** argv) {
         return kExitBadUsage;
     }
 
-    command = app.get_subcommands().front()->get_name();
+    const std::string command = app.get_subcommands().front()->get_name();
+    size_t chosen = 0;
+    while (command != kCommands[chosen].name) ++chosen;
     catchLibraryLog();
     try {
-        return action();
+        return kCommands[chosen].run(options[chosen]);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "rivo-utils %s: %s (see rivo-utils %s --help)\n", command.c_str(),
+                     oneLine(e.what()).c_str(), command.c_str());
+        return kExitBadUsage;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rivo-utils %s: %s\n", command.c_str(), oneLine(e.what()).c_str());
         return kExitBadInput;

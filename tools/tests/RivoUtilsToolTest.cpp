@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,26 @@ size_t countLines(const std::string& text) {
     for (const char c : text) n += c == '\n';
     return n;
 }
+
+// A file holding `content`, removed with the object.
+class TempFile {
+public:
+    explicit TempFile(const std::string& content) {
+        char name[] = "/tmp/rivo-utils-test-XXXXXX";
+        const int fd = mkstemp(name);
+        mPath = name;
+        if (fd < 0 ||
+            write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+            ADD_FAILURE() << "cannot write " << mPath;
+        }
+        if (fd >= 0) close(fd);
+    }
+    ~TempFile() { unlink(mPath.c_str()); }
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
 
 // Every one of the ten types, a map array of two maps, one of which holds a
 // map array of one map.
@@ -252,6 +273,23 @@ TEST(RivoUtilsEncode, InfersTypesOfPlainJson) {
     }
 }
 
+// Objects of a few members and of many (looked up through an index) alike:
+// a repeated member keeps the last value.
+TEST(RivoUtilsEncode, RepeatedMemberKeepsItsLastValue) {
+    for (const int members : {3, 40}) {
+        std::string json = "{";
+        std::string text;
+        for (int i = 0; i < members; ++i) {
+            json += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        }
+        json += "\"k1\": \"again\", \"k0\": {\"type\": \"int64\", \"value\": \"7\"}}";
+        const Result r = run({"encode", json});
+        EXPECT_EQ(r.status, 0) << members << "\n" << r.err;
+        EXPECT_EQ(r.out.substr(0, 36), "k0=7@1986817639;k1=again@1987277938;") << members;
+        EXPECT_EQ(countLines(run({"decode"}, r.out).out), static_cast<size_t>(members)) << members;
+    }
+}
+
 TEST(RivoUtilsEncode, RefusesWhatTheMapRefusesNamingTheKey) {
     const struct {
         const char* json;
@@ -280,8 +318,12 @@ TEST(RivoUtilsEncode, RefusesWhatTheMapRefusesNamingTheKey) {
          "key k: -1 is outside the uint64 range"},
         {R"({"k": {"type": "int64", "value": "12x"}})", "key k: \"12x\" is no decimal integer"},
         {R"({"k": {"type": "nope", "value": 1}})", "key k: unknown type name \"nope\""},
+        {R"({"a": {"type": "int32"}})",
+         "key a: a typed entry needs \"value\" beside \"type\": {\"type\": \"int32\", \"value\": "
+         "...}"},
         {R"({"k": 1e39})", "invalid JSON: number overflow parsing '1e39'"},
-        {R"({"k": {"type": "float", "value": "1e39"}})", "key k: \"1e39\" is outside the float range"},
+        {R"({"k": {"type": "float", "value": "1e39"}})",
+         "key k: \"1e39\" is outside the float range"},
         {R"({"k": 18446744073709551615})", "key k: 18446744073709551615 is above the int64 range"},
         {"[1]", "the JSON must be an object, one member per entry"},
         {R"({"a": )",
@@ -433,7 +475,9 @@ TEST(RivoUtilsUsage, BadUsageExitsTwoAndHelpZero) {
         {{"decode", "--nope"}, 2, nullptr},
         {{"decode", "a=1@1986621044", "b"}, 2, nullptr},
         {{"event"}, 2, nullptr},
+        {{"decdoe", "x"}, 2, nullptr},
         {{"--help"}, 0, "dataspace"},
+        {{"--version"}, 0, "rivo-utils " RIVO_UTILS_VERSION "\n"},
         {{"decode", "--help"}, 0, "2^53"},
         {{"encode", "--help"}, 0, "inferred"},
         {{"check", "--help"}, 0, "offset <N>"},
@@ -452,6 +496,263 @@ TEST(RivoUtilsUsage, BadUsageExitsTwoAndHelpZero) {
             EXPECT_NE(r.out.find(c.inHelp), std::string::npos) << shown << "\n" << r.out;
         }
     }
+}
+
+TEST(RivoUtilsUsage, NamesTheNearestSubcommandOfAMisspeltOne) {
+    const struct {
+        const char* word;
+        const char* message;
+    } cases[] = {
+        {"decdoe",
+         "rivo-utils: unknown subcommand \"decdoe\"; did you mean 'decode'? (see rivo-utils "
+         "--help)\n"},
+        {"encod",
+         "rivo-utils: unknown subcommand \"encod\"; did you mean 'encode'? (see rivo-utils "
+         "--help)\n"},
+        {"chek",
+         "rivo-utils: unknown subcommand \"chek\"; did you mean 'check'? (see rivo-utils "
+         "--help)\n"},
+        {"frobnicate", "rivo-utils: unknown subcommand \"frobnicate\" (see rivo-utils --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({c.word, "a=1@1986621044"});
+        EXPECT_EQ(r.status, 2) << c.word;
+        EXPECT_EQ(r.out, "") << c.word;
+        EXPECT_EQ(r.err, c.message) << c.word;
+    }
+}
+
+TEST(RivoUtilsDecode, CompactJsonIsOneLineWithoutBlanks) {
+    const Result r = run({"decode", "--json", "--compact",
+                          "a=1@1986621044;m=[s=x y@1987277938]@1634689642"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              R"({"a":{"type":"int32","value":1},"m":{"type":"map[]",)"
+              R"("value":[{"s":{"type":"string","value":"x y"}}]}})"
+              "\n");
+    EXPECT_EQ(run({"encode"}, r.out).out, "a=1@1986621044;m=[s=x y@1987277938]@1634689642\n");
+    EXPECT_EQ(run({"decode", "--compact", "a=1@1986621044"}).status, 2);  // needs --json
+}
+
+// -f FILE and --file FILE on the three subcommands that read a text; a text
+// longer than an argument may be.
+TEST(RivoUtilsInput, ReadsTheTextFromTheFileGivenWithF) {
+    std::string longText;
+    for (int i = 0; i < 20000; ++i) {
+        longText +=
+            (i ? ";k" : "k") + std::to_string(100000 + i) + "=" + std::to_string(i) + "@1986621044";
+    }
+    ASSERT_GT(longText.size(), 256u * 1024);
+    const TempFile text("b=2@1986621044;a=x@1987277938\n");
+    const TempFile json("{\"b\": 2, \"a\": \"x\"}\n");
+    const TempFile repeated("a=1@1986621044;a=2@1986621044");
+    const TempFile longFile(longText + "\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"decode", "-f", text.path()}, 0, "a: string \"x\"\nb: int32 2\n"},
+        {{"decode", "--file", text.path()}, 0, "a: string \"x\"\nb: int32 2\n"},
+        {{"encode", "-f", json.path()}, 0, "a=x@1987277938;b=2@1986621044\n"},
+        {{"check", "-f", repeated.path()}, 1,
+         "offset 15: repeated key a (first at offset 0): the last one wins\n"},
+        {{"encode", "-f", longFile.path()}, 1, ""},  // a map text is no JSON
+        {{"check", "-f", longFile.path()}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[2] << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[2];
+    }
+    const Result longTree = run({"decode", "-f", longFile.path()});
+    EXPECT_EQ(longTree.status, 0);
+    EXPECT_EQ(countLines(longTree.out), 20000u);
+
+    const Result stdinDash = run({"decode", "-f", "-"}, "s=x@1987277938\n");
+    EXPECT_EQ(stdinDash.out, "s: string \"x\"\n");
+    const Result missing = run({"decode", "-f", "/nonexistent/rivo-utils-input"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("cannot open \"/nonexistent/rivo-utils-input\""), std::string::npos);
+    EXPECT_EQ(run({"decode", "-f", text.path(), "a=1@1986621044"}).status, 2);  // both
+}
+
+TEST(RivoUtilsInput, RefusesAFileNameGivenAsTheText) {
+    const TempFile file("a=1@1986621044\n");
+    for (const char* command : {"decode", "check", "encode"}) {
+        const Result r = run({command, file.path()});
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_EQ(r.err, std::string("rivo-utils ") + command + ": \"" + file.path() +
+                             "\" names a file and holds no '" + (command[0] == 'e' ? "{" : "=") +
+                             "'; to read the file, give -f " + file.path() + " (see rivo-utils " +
+                             command + " --help)\n");
+    }
+    // A text that names no file is read as a text, as before.
+    const Result notAFile = run({"decode", "--json", "/nonexistent/rivo-utils-input"});
+    EXPECT_EQ(notAFile.status, 0);
+    EXPECT_EQ(notAFile.out, "{}\n");
+}
+
+TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
+    // A log excerpt: the entry c of line 2 would be part of b's value read as one text.
+    const std::string excerpt =
+        "a=1@1986621044;b=x@1987277938\n"
+        "c=2@1986621044\r\n"
+        "  \n"
+        "k=[x@1987277938;z=1@1986621044\n"
+        "d=1@1986621044;d=2@1986621044";
+    const Result tree = run({"decode", "--lines"}, excerpt);
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_EQ(tree.out,
+              "line 1:\na: int32 1\nb: string \"x\"\n"
+              "line 2:\nc: int32 2\n"
+              "line 4:\nk: string \"[x\"\nz: int32 1\n"
+              "line 5:\nd: int32 2\n");
+    const Result json =
+        run({"decode", "--lines", "--json", "--compact"}, "a=1@1986621044\n\nb=2@1986621044\n");
+    EXPECT_EQ(json.out,
+              "line 1:\n{\"a\":{\"type\":\"int32\",\"value\":1}}\n"
+              "line 3:\n{\"b\":{\"type\":\"int32\",\"value\":2}}\n");
+
+    const Result check = run({"check", "--lines"}, excerpt);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out,
+              "line 4: offset 2: this '[' never closes; the value ends at the next ';'\n"
+              "line 5: offset 15: repeated key d (first at offset 0): the last one wins\n");
+    EXPECT_EQ(check.err, "rivo-utils check: 2 findings\n");
+    const Result clean = run({"check", "--lines"}, "a=1@1986621044\nb=x@1987277938\n");
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+
+    const Result logged =
+        run({"decode", "--lines"},
+            "a=1@1986621044\nk=" + std::string(100001, 'x') + ";b=2@1986621044\n");
+    EXPECT_EQ(logged.out, "line 1:\na: int32 1\nline 2:\n");
+    EXPECT_EQ(
+        logged.err.find("rivo-utils decode: line 2: FlattenableMap: unflatten over arena_maxclass"),
+        0u)
+        << logged.err;
+    const Result bad = run({"decode", "--lines", "--json"}, "a=1@1986621044\nk\xff=1@1986621044\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err,
+              "rivo-utils decode: line 2: key \"k\\xff\": the key is not valid UTF-8 (byte 1), "
+              "which JSON cannot carry\n");
+}
+
+// What encode would write but the reader would not give back as the map.
+TEST(RivoUtilsEncode, RefusesMapsThatWouldNotReadBackTheSame) {
+    const struct {
+        const char* json;
+        const char* message;  // stderr after "rivo-utils encode: "
+    } cases[] = {
+        {R"({"streams":[{"id":1,"sub":[{"x":1},{"y":2}]},{"id":2}]})",
+         "key streams: the map array of 2 maps would read back as 3 maps because of key "
+         "streams[0].sub: a map array of 2 maps is written with '\\' between its maps, and inside "
+         "a map of a map array the reader cuts at every '\\'; nothing written"},
+        {R"({"l":[{"s":"a\\b"},{"t":1}]})",
+         "key l: the map array of 2 maps would read back as 3 maps because of key l[0].s: the "
+         "string holds '\\', and inside a map of a map array the reader cuts at every '\\'; "
+         "nothing written"},
+        {R"({"l":[{"m":[{"k\\":1}]},{"t":1}]})",
+         "key l: the map array of 2 maps would read back as 3 maps because of key "
+         "l[0].m[0].\"k\\\\\": "
+         "the key holds '\\', and inside a map of a map array the reader cuts at every '\\'; "
+         "nothing written"},
+        {R"({"m":[{"s":"a\\b"}]})",
+         "key m: the map array of 1 map would read back as 2 maps because of key m[0].s: the "
+         "string holds '\\', and inside a map of a map array the reader cuts at every '\\'; "
+         "nothing written"},
+        {R"({"s":"[x","t":"]"})",
+         "key s: the string value would read back as \"[x@1987277938;t=]\": a value beginning "
+         "with '[' runs to the ']' that matches it, here in a later entry, and swallows the "
+         "entries up to it; nothing written"},
+        {R"({"a":["[x"],"b":"]"})",
+         "key a: the string[] value would read back as string: a value beginning with '[' runs "
+         "to the ']' that matches it, here in a later entry, and swallows the entries up to it; "
+         "nothing written"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"encode", c.json});
+        EXPECT_EQ(r.status, 1) << c.json;
+        EXPECT_EQ(r.out, "") << c.json;
+        EXPECT_EQ(r.err, std::string("rivo-utils encode: ") + c.message + "\n") << c.json;
+    }
+    // What does read back the same is written as before, floats with the
+    // six significant digits of the text.
+    const struct {
+        const char* json;
+        const char* text;
+    } accepted[] = {
+        {R"({"s":"[x"})", "s=[x@1987277938"},
+        {R"({"f":3.14159265,"g":1234567.0})", "f=3.14159@1986423924;g=1.23457e+06@1986423924"},
+        {R"({"m":[{"n":[{"x":1}]},{"y":2}]})",
+         "m=[n=[x=1@1986621044]@1634689642\\y=2@1986621044]@1634689642"},
+    };
+    for (const auto& c : accepted) {
+        const Result r = run({"encode", c.json});
+        EXPECT_EQ(r.status, 0) << c.json << "\n" << r.err;
+        EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.json;
+    }
+}
+
+TEST(RivoUtilsNames, LookUpCodesByName) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"event", "RIVO_ERROR_START_FAIL"}, 0, "-9988\n"},
+        {{"event", "RIVO_INFO_REACHED_EOS"}, 0, "10001\n"},
+        {{"event", "internal info"}, 1, ""},  // shared by many codes: no code's own name
+        {{"event", "RIVO_NOPE"}, 1, ""},
+        {{"dataspace", "HAL_DATASPACE_V0_SRGB"}, 0, "0x08810000\n"},
+        {{"dataspace",
+          "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB|HAL_DATASPACE_RANGE_FULL"},
+         0,
+         "0x08810000\n"},
+        {{"dataspace", "HAL_DATASPACE_RANGE_LIMITED"}, 0, "0x10000000\n"},
+        {{"dataspace", "HAL_DATASPACE_V0_SRGB|"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+    }
+}
+
+// Every listed name leads back to its number, and the number to the name.
+TEST(RivoUtilsNames, ListsNamesThatLeadBackToTheirNumbers) {
+    for (const char* command : {"event", "dataspace"}) {
+        const Result list = run({command, "--list"});
+        ASSERT_EQ(list.status, 0) << command;
+        size_t start = 0;
+        size_t lines = 0;
+        while (start < list.out.size()) {
+            const size_t end = list.out.find('\n', start);
+            ASSERT_NE(end, std::string::npos);
+            const std::string line = list.out.substr(start, end - start);
+            start = end + 1;
+            ++lines;
+            const size_t blank = line.find(' ');
+            ASSERT_NE(blank, std::string::npos) << line;
+            const std::string number = line.substr(0, blank);
+            const std::string name = line.substr(blank + 1);
+            EXPECT_EQ(run({command, name}).out, number + "\n") << line;
+            const bool field = name.find("_STANDARD_") != std::string::npos ||
+                               name.find("_TRANSFER_") != std::string::npos ||
+                               name.find("_RANGE_") != std::string::npos;
+            if (!field) {
+                EXPECT_EQ(run({command, number}).out, name + "\n") << line;
+            }
+        }
+        EXPECT_GT(lines, 10u) << command;
+    }
+    EXPECT_NE(run({"event", "--list"}).out.find("-9988 RIVO_ERROR_START_FAIL\n"),
+              std::string::npos);
+    EXPECT_EQ(run({"event"}).status, 2);
+    EXPECT_EQ(run({"event", "--list", "5"}).status, 2);
 }
 
 // A map text of about 10 MB on standard input.
@@ -476,6 +777,38 @@ TEST(RivoUtilsLargeInput, DecodesAndChecksTenMegabytesFromStandardInput) {
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.out, "offset " + std::to_string(text.size() + 1) +
                              ": repeated key k0000000 (first at offset 0): the last one wins\n");
+}
+
+// The same text through decode --json and back through encode, indented and
+// compact, in time linear in its size.
+TEST(RivoUtilsLargeInput, TenMegabytesThroughJsonAndBackGiveTheIdenticalText) {
+    constexpr int kEntries = 160000;
+    std::string text;
+    char entry[96];
+    for (int i = 0; i < kEntries; ++i) {
+        std::snprintf(entry, sizeof entry, "%sk%07d=[n=%d@1986621044;s=v%d@1987277938]@1634689642",
+                      i ? ";" : "", i, i, i);
+        text += entry;
+    }
+    ASSERT_GT(text.size(), 9u * 1000 * 1000);
+    for (const bool compact : {false, true}) {
+        std::vector<std::string> args{"decode", "--json"};
+        if (compact) args.push_back("--compact");
+        const Result json = run(args, text);
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(countLines(json.out), compact ? 1u : 15u * kEntries + 2) << compact;
+        const Result back = run({"encode"}, json.out);
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_TRUE(back.out == text + "\n") << compact;
+    }
+    // Plain JSON with its members in descending key order.
+    std::string plain = "{";
+    for (int i = kEntries; i-- > 0;) {
+        plain += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + (i ? ", " : "}");
+    }
+    const Result encoded = run({"encode"}, plain);
+    EXPECT_EQ(encoded.status, 0) << encoded.err;
+    EXPECT_EQ(encoded.out.substr(0, 31), "k0=0@1986621044;k1=1@1986621044");
 }
 
 }  // namespace
