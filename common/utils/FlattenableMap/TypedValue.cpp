@@ -30,9 +30,6 @@ using maptext::TextBuffer;
 
 namespace {
 
-// The separator of an array type, from the table of types.
-constexpr char separatorOf(int32_t code) { return maptext::typeOf(code).separator; }
-
 // Fills `value`, fresh from the default constructor, from the value text
 // [text, end) whose type code `type` (any but TYPE_MAP_ARRAY) starts at `at`.
 // `observer` (null in the normal path) is told of an array payload, of its
@@ -55,25 +52,25 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
         case TypedValue::TYPE_STRING: value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text)); break;
         case TypedValue::TYPE_INT32_ARRAY: {
             List<int>* const list = value.mValue.int32List = new List<int>();
-            announced = cutElements(text, at, end, separatorOf(TypedValue::TYPE_INT32_ARRAY), observer,
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>, observer,
                                     [list](const char* b, const char* e) { list->push_back(maptext::readInt32(b, e)); });
             break;
         }
         case TypedValue::TYPE_INT64_ARRAY: {
             List<long long>* const list = value.mValue.int64List = new List<long long>();
-            announced = cutElements(text, at, end, separatorOf(TypedValue::TYPE_INT64_ARRAY), observer,
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>, observer,
                                     [list](const char* b, const char* e) { list->push_back(maptext::readInt64(b, e)); });
             break;
         }
         case TypedValue::TYPE_UINT64_ARRAY: {
             List<unsigned long long>* const list = value.mValue.uint64List = new List<unsigned long long>();
-            announced = cutElements(text, at, end, separatorOf(TypedValue::TYPE_UINT64_ARRAY), observer,
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>, observer,
                                     [list](const char* b, const char* e) { list->push_back(maptext::readUint64(b, e)); });
             break;
         }
         case TypedValue::TYPE_STRING_ARRAY: {
             List<String8>* const list = value.mValue.stringList = new List<String8>();
-            announced = cutElements(text, at, end, separatorOf(TypedValue::TYPE_STRING_ARRAY), observer,
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>, observer,
                                     [list](const char* b, const char* e) {
                                         list->push_back(String8(b, static_cast<size_t>(e - b)));
                                     });
@@ -148,28 +145,28 @@ void TypedValue::appendText(TextBuffer& out) const {
             appendTypeCode<TYPE_STRING>(out);
             break;
         case TYPE_INT32_ARRAY:
-            appendElements(out, mValue.int32List, separatorOf(TYPE_INT32_ARRAY),
+            appendElements(out, mValue.int32List, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>,
                            [](TextBuffer& o, int e) { appendInteger(o, e); });
             appendTypeCode<TYPE_INT32_ARRAY>(out);
             break;
         case TYPE_INT64_ARRAY:
-            appendElements(out, mValue.int64List, separatorOf(TYPE_INT64_ARRAY),
+            appendElements(out, mValue.int64List, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>,
                            [](TextBuffer& o, long long e) { appendInteger(o, e); });
             appendTypeCode<TYPE_INT64_ARRAY>(out);
             break;
         case TYPE_UINT64_ARRAY:
             // Written in the signed form: 2^63 and above read as negative.
-            appendElements(out, mValue.uint64List, separatorOf(TYPE_UINT64_ARRAY),
+            appendElements(out, mValue.uint64List, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>,
                            [](TextBuffer& o, unsigned long long e) { appendInteger(o, static_cast<long long>(e)); });
             appendTypeCode<TYPE_UINT64_ARRAY>(out);
             break;
         case TYPE_STRING_ARRAY:
-            appendElements(out, mValue.stringList, separatorOf(TYPE_STRING_ARRAY),
+            appendElements(out, mValue.stringList, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>,
                            [](TextBuffer& o, const String8& e) { maptext::appendCText(o, e); });
             appendTypeCode<TYPE_STRING_ARRAY>(out);
             break;
         case TYPE_MAP_ARRAY:
-            appendElements(out, mValue.mapList, separatorOf(TYPE_MAP_ARRAY),
+            appendElements(out, mValue.mapList, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>,
                            [](TextBuffer& o, const sp<FlattenableMap>& map) {
                                if (map != nullptr) map->appendElementText(o);
                            });
@@ -238,7 +235,7 @@ void TypedValue::parse(const char* text, const char* end, int depth, maptext::En
     maptext::ReadObserver* const observer = entries.observer;
     if (observer != nullptr && !observer->arrayPayload(code.code, text, code.at)) entries.observer = nullptr;
     List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
-    const size_t announced = maptext::cutElements(text, code.at, end, separatorOf(TYPE_MAP_ARRAY), entries.observer,
+    const size_t announced = maptext::cutElements(text, code.at, end, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>, entries.observer,
                                          [list, depth, &entries](const char* b, const char* e) {
                                              sp<FlattenableMap> map = new FlattenableMap();
                                              map->unflattenAt(b, e, depth + 1, entries);

@@ -62,24 +62,32 @@ inline constexpr TypeInfo kTypes[] = {
 };
 inline constexpr size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 
-// The row of `code`, or null for a code that is none of the ten.
-constexpr const TypeInfo* findType(int32_t code) {
-    for (const TypeInfo& type : kTypes) {
-        if (type.code == code) return &type;
-    }
-    return nullptr;
+// The index of `code` in kTypes, or kTypeCount for a code that is none of the ten.
+constexpr size_t typeIndex(int32_t code) {
+    size_t i = 0;
+    while (i < kTypeCount && kTypes[i].code != code) ++i;
+    return i;
 }
 
-// The row of `code`, which must be one of the ten (checked at compile time
-// where `code` is a constant).
-constexpr const TypeInfo& typeOf(int32_t code) { return *findType(code); }
+// The row of `code`, or null for a code that is none of the ten.
+constexpr const TypeInfo* findType(int32_t code) {
+    return typeIndex(code) < kTypeCount ? &kTypes[typeIndex(code)] : nullptr;
+}
+
+// The row of `code`, which must be one of the ten.
+constexpr const TypeInfo& typeOf(int32_t code) { return kTypes[typeIndex(code)]; }
+
+// The element separator of the array type kCode, as a constant.
+template <int32_t kCode>
+inline constexpr char kSeparatorOf = kTypes[typeIndex(kCode)].separator;
 
 // Appends "@" and the ten digits of kCode.
 template <int32_t kCode, typename Buffer>
 void appendTypeCode(Buffer& out) {
-    static_assert(findType(kCode) != nullptr, "one of the ten type codes");
+    constexpr size_t kIndex = typeIndex(kCode);
+    static_assert(kIndex < kTypeCount, "one of the ten type codes");
     static_assert(kCode >= 1000000000, "every type code has ten digits");
-    out.append(typeOf(kCode).text.bytes, sizeof(TypeCodeText::bytes));
+    out.append(kTypes[kIndex].text.bytes, sizeof(TypeCodeText::bytes));
 }
 
 // When the value text [text, end) ends in the text of one of the ten codes,
