@@ -1,10 +1,11 @@
-# Checks that the srcs of the cc_library_shared "librivo_utils" in Android.bp
-# are the C and C++ sources of the CMake target rivo_utils.
-#   cmake -DANDROID_BP=<Android.bp> -DCMAKE_SOURCES=<file> -DSOURCE_DIR=<dir> -P CheckAndroidBp.cmake
+# Checks that the srcs of the module MODULE in Android.bp are the C and C++
+# sources of the CMake target TARGET.
+#   cmake -DANDROID_BP=<Android.bp> -DMODULE=librivo_utils -DTARGET=rivo_utils
+#         -DCMAKE_SOURCES=<file> -DSOURCE_DIR=<dir> -P CheckAndroidBp.cmake
 # CMAKE_SOURCES holds the target's SOURCES, one a line, absolute or relative
 # to SOURCE_DIR (written at configure time, so this follows the CMake list
 # wherever its files move). Fails naming every file that only one side lists.
-foreach(_var ANDROID_BP CMAKE_SOURCES SOURCE_DIR)
+foreach(_var ANDROID_BP MODULE TARGET CMAKE_SOURCES SOURCE_DIR)
   if(NOT DEFINED ${_var})
     message(FATAL_ERROR "CheckAndroidBp.cmake: -D${_var}=... is required")
   endif()
@@ -23,16 +24,16 @@ foreach(_src ${_cmake_lines})
   list(APPEND _cmake_srcs ${_src})
 endforeach()
 
-# The Android.bp side: the quoted entries of srcs in the librivo_utils module.
+# The Android.bp side: the quoted entries of srcs in the module.
 file(READ ${ANDROID_BP} _bp)
 string(REGEX REPLACE "//[^\n]*" "" _bp "${_bp}")
-string(FIND "${_bp}" "\"librivo_utils\"" _name_at)
+string(FIND "${_bp}" "name: \"${MODULE}\"" _name_at)
 if(_name_at LESS 0)
-  message(FATAL_ERROR "${ANDROID_BP}: no module named \"librivo_utils\"")
+  message(FATAL_ERROR "${ANDROID_BP}: no module named \"${MODULE}\"")
 endif()
 string(SUBSTRING "${_bp}" ${_name_at} -1 _module)
 if(NOT _module MATCHES "srcs[ \t\n]*:[ \t\n]*\\[([^]]*)\\]")
-  message(FATAL_ERROR "${ANDROID_BP}: the librivo_utils module has no srcs: [...] list")
+  message(FATAL_ERROR "${ANDROID_BP}: the ${MODULE} module has no srcs: [...] list")
 endif()
 string(REGEX MATCHALL "\"[^\"]*\"" _quoted "${CMAKE_MATCH_1}")
 set(_bp_srcs "")
@@ -48,9 +49,9 @@ list(REMOVE_ITEM _only_bp ${_cmake_srcs} "")
 if(_only_cmake OR _only_bp)
   string(REPLACE ";" "\n  " _only_cmake "${_only_cmake}")
   string(REPLACE ";" "\n  " _only_bp "${_only_bp}")
-  message(FATAL_ERROR "Android.bp and CMakeLists.txt list different sources of librivo_utils.\n"
-    "Only in the CMake target rivo_utils (add to srcs in Android.bp):\n  ${_only_cmake}\n"
+  message(FATAL_ERROR "Android.bp and CMakeLists.txt list different sources of ${MODULE}.\n"
+    "Only in the CMake target ${TARGET} (add to srcs in Android.bp):\n  ${_only_cmake}\n"
     "Only in Android.bp (remove there, or add to the CMake target):\n  ${_only_bp}")
 endif()
 list(LENGTH _bp_srcs _count)
-message(STATUS "Android.bp lists the same ${_count} sources as the CMake target rivo_utils")
+message(STATUS "Android.bp's ${MODULE} lists the same ${_count} sources as the CMake target ${TARGET}")

@@ -87,22 +87,33 @@ bool sameText(const String16& got, const std::u16string& want) {
            std::memcmp(got.c_str(), want.data(), want.size() * sizeof(char16_t)) == 0;
 }
 
+// What readExtra reads into: lists that already hold one element each, which
+// it must keep in front of what it appends.
+struct ReadTarget {
+    String16 temp{"before"};
+    List<String16> files;
+    List<long long> times;
+
+    ReadTarget() {
+        files.push_back(String16("kept"));
+        times.push_back(-42);
+    }
+    void readFrom(Parcel& parcel) {
+        CoreUtils::readExtra(&parcel, temp, files, times);
+        require(*files.begin() == String16("kept"), "readExtra lost the caller's first file");
+        require(*times.begin() == -42, "readExtra lost the caller's first time");
+    }
+};
+
 void readAnyBytes(const uint8_t* data, size_t size) {
     Parcel parcel;
     parcel.setData(data, size);
-    String16 temp("before");
-    List<String16> files;
-    files.push_back(String16("kept"));
-    List<long long> times;
-    times.push_back(-42);
-
-    CoreUtils::readExtra(&parcel, temp, files, times);
+    ReadTarget read;
+    read.readFrom(parcel);
 
     require(parcel.dataPosition() <= parcel.dataSize(), "readExtra left the position past the data");
-    require(files.size() - 1 <= size / 4, "readExtra appended more files than the data holds");
-    require(times.size() - 1 <= size / 8, "readExtra appended more times than the data holds");
-    require(*files.begin() == String16("kept"), "readExtra lost the caller's first file");
-    require(*times.begin() == -42, "readExtra lost the caller's first time");
+    require(read.files.size() - 1 <= size / 4, "readExtra appended more files than the data holds");
+    require(read.times.size() - 1 <= size / 8, "readExtra appended more times than the data holds");
 }
 
 void writeThenRead(FuzzedDataProvider& in) {
@@ -135,22 +146,16 @@ void writeThenRead(FuzzedDataProvider& in) {
     require(parcel.readInt32() == entries, "the block does not start with its entry count");
 
     parcel.setDataPosition(blockStart);
-    String16 readTemp("before");
-    List<String16> readFiles;
-    readFiles.push_back(String16("kept"));
-    List<long long> readTimes;
-    readTimes.push_back(-42);
-    CoreUtils::readExtra(&parcel, readTemp, readFiles, readTimes);
+    ReadTarget read;
+    read.readFrom(parcel);
 
     require(parcel.dataPosition() == blockEnd, "readExtra did not end at the block's end");
-    require(sameText(readTemp, temp.utf16), "the text does not read back");
-    require(readFiles.size() == fileTexts.size() + 1, "the files do not read back");
-    auto file = readFiles.begin();
-    require(*file == String16("kept"), "readExtra lost the caller's first file");
+    require(sameText(read.temp, temp.utf16), "the text does not read back");
+    require(read.files.size() == fileTexts.size() + 1, "the files do not read back");
+    auto file = read.files.begin();
     for (const Text& text : fileTexts) require(sameText(*++file, text.utf16), "a file does not read back");
-    require(readTimes.size() == timeValues.size() + 1, "the times do not read back");
-    auto time = readTimes.begin();
-    require(*time == -42, "readExtra lost the caller's first time");
+    require(read.times.size() == timeValues.size() + 1, "the times do not read back");
+    auto time = read.times.begin();
     for (long long t : timeValues) require(*++time == t, "a time does not read back");
 }
 

@@ -15,6 +15,9 @@
 #include <utils/RefBase.h>
 #include <utils/String8.h>
 
+#include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/TypeCodes.h"
+
 namespace rivo_fuzz {
 
 using android::FlattenableMap;
@@ -58,10 +61,7 @@ inline bool holdsByte(const String8& text, char byte) {
 
 // The value text without its last '@' and what follows it.
 inline String8 beforeLastAt(const String8& text) {
-    const char* at = nullptr;
-    for (const char* p = text.c_str(); p != text.c_str() + text.length(); ++p) {
-        if (*p == '@') at = p;
-    }
+    const char* const at = android::maptext::findLast(text.c_str(), text.c_str() + text.length(), '@');
     return at == nullptr ? text : String8(text.c_str(), static_cast<size_t>(at - text.c_str()));
 }
 
@@ -99,19 +99,11 @@ inline bool cutExactly(const String8& value, bool lastOfMap) {
     const char* const end = begin + value.length();
     const char* searchFrom = begin;
     if (begin != end && *begin == '[') {
-        size_t depth = 1;
-        const char* p = begin + 1;
-        for (; p != end; ++p) {
-            if (*p == '[') {
-                ++depth;
-            } else if (*p == ']' && --depth == 0) {
-                break;
-            }
-        }
-        if (p == end) {  // never closes
+        const char* const close = android::maptext::matchingBracket(begin, end);
+        if (close == nullptr) {  // never closes
             return lastOfMap && std::memchr(begin, ';', value.length()) == nullptr;
         }
-        searchFrom = p;
+        searchFrom = close;
     }
     return std::memchr(searchFrom, ';', static_cast<size_t>(end - searchFrom)) == nullptr;
 }
@@ -160,15 +152,7 @@ void checkList(const List<T>* list, int32_t announced) {
 // The checks every value passes: toString is flatten cut before its last
 // '@', and flatten ends in "@<type code>" of one of the ten codes.
 inline void checkValue(const TypedValue& value) {
-    switch (value.mType) {
-        case TypedValue::TYPE_INT32: case TypedValue::TYPE_INT64: case TypedValue::TYPE_FLOAT:
-        case TypedValue::TYPE_BOOL: case TypedValue::TYPE_STRING: case TypedValue::TYPE_INT32_ARRAY:
-        case TypedValue::TYPE_INT64_ARRAY: case TypedValue::TYPE_UINT64_ARRAY:
-        case TypedValue::TYPE_STRING_ARRAY: case TypedValue::TYPE_MAP_ARRAY:
-            break;
-        default:
-            fail("a parsed value has none of the ten type codes");
-    }
+    require(android::maptext::findType(value.mType) != nullptr, "a parsed value has none of the ten type codes");
     const String8 text = value.flatten();
     const String8 code = String8::format("@%d", static_cast<int>(value.mType));
     require(text.length() >= code.length() &&

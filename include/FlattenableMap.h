@@ -98,15 +98,16 @@ protected:
 
 private:
     friend class TypedValue;
+    friend class maptext::ReaderAccess;
 
     // unflatten() of the text [text, end), which holds no zero byte, for a
     // map at nesting depth `depth`; the entries are gathered at the end of
     // `entries`, which is left as it was.
-    void unflattenAt(const char* text, const char* end, int depth, TypedValue::EntryList& entries);
+    void unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Appends the map text to `out`: flatten() without a String8 of its own.
-    void appendText(TypedValue::TextBuffer& out) const;
+    void appendText(maptext::TextBuffer& out) const;
     // Appends the text flatten() returns, as an element of a map array.
-    void appendElementText(TypedValue::TextBuffer& out);
+    void appendElementText(maptext::TextBuffer& out);
 
     FlattenableMap(const FlattenableMap&) = delete;
     FlattenableMap& operator=(const FlattenableMap&) = delete;

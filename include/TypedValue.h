@@ -17,6 +17,14 @@ namespace android {
 
 class FlattenableMap;
 
+// The map-text machinery the implementation is built from (internal, and
+// not exported by the library).
+namespace maptext __attribute__((visibility("hidden"))) {
+class EntryList;
+class ReaderAccess;
+class TextBuffer;
+}  // namespace maptext
+
 class TypedValue : public RefBase {
 public:
     // The type codes: FourCC codes, the first letter in the top byte.
@@ -99,17 +107,13 @@ public:
 private:
     friend class FlattenableMap;
 
-    // The entries a map read gathers (defined with the implementation).
-    class EntryList;
     // Fills a value fresh from the default constructor from the value text
     // [text, end), which holds no zero byte. The maps of a map array are read
     // at nesting depth `depth` + 1, gathering their entries at the end of
     // `entries`.
-    void parse(const char* text, const char* end, int depth, EntryList& entries);
-    // The buffer flatten() writes into (defined with the implementation).
-    class TextBuffer;
+    void parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Appends the value text to `out` (flatten() without a String8 of its own).
-    void appendText(TextBuffer& out) const;
+    void appendText(maptext::TextBuffer& out) const;
 
     TypedValue(const TypedValue&) = delete;
     TypedValue& operator=(const TypedValue&) = delete;

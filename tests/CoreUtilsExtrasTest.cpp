@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+
 using android::AString;
 using android::CoreUtils;
 using android::List;
@@ -64,12 +66,7 @@ std::vector<T> values(const List<T>& list) {
     return out;
 }
 
-template <typename T>
-List<T> listOf(std::initializer_list<T> items) {
-    List<T> list;
-    for (const T& item : items) list.push_back(item);
-    return list;
-}
+using rivo_test::listOf;
 
 struct WriteCase {
     const char* name;

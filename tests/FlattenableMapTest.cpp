@@ -16,31 +16,24 @@
 
 #include "LogCapture.h"
 #include "NestedMaps.h"
+#include "TestSupport.h"
 
 namespace android {
 namespace {
 
 using rivo_test::LogCapture;
 using rivo_test::LogLine;
+using rivo_test::listOf;
+using rivo_test::s8;
+using rivo_test::str;
 
-std::string str(const String8& s) { return std::string(s.c_str(), s.length()); }
-String8 s8(const std::string& s) { return String8(s.c_str(), s.size()); }
+LogLine error(const std::string& message) { return rivo_test::mapError(message); }
+LogLine warning(const std::string& message) { return rivo_test::mapWarning(message); }
 
 sp<FlattenableMap> mapOf(const std::string& text) {
     sp<FlattenableMap> map = new FlattenableMap();
     map->unflatten(s8(text));
     return map;
-}
-
-using rivo_test::asLogged;
-LogLine error(const std::string& message) { return {ANDROID_LOG_ERROR, "FlattenableMap", asLogged(message)}; }
-LogLine warning(const std::string& message) { return {ANDROID_LOG_WARN, "FlattenableMap", asLogged(message)}; }
-
-template <typename T>
-List<T> listOf(std::initializer_list<T> values) {
-    List<T> list;
-    for (const T& v : values) list.push_back(v);
-    return list;
 }
 
 std::vector<std::string> keysOf(const FlattenableMap& map) {

@@ -22,21 +22,19 @@
 #include <utils/String8.h>
 
 #include "LogCapture.h"
+#include "TestSupport.h"
 
 namespace android {
 namespace {
 
 using rivo_test::LogCapture;
 using rivo_test::LogLine;
-
-std::string str(const String8& s) { return std::string(s.c_str(), s.length()); }
+using rivo_test::str;
 sp<TypedValue> parse(const std::string& text) { return TypedValue::create(String8(text.c_str(), text.size())); }
 std::string reflatten(const std::string& text) { return str(parse(text)->flatten()); }
 
-using rivo_test::asLogged;
-
-LogLine error(const std::string& message) { return {ANDROID_LOG_ERROR, "FlattenableMap", asLogged(message)}; }
-LogLine warning(const std::string& message) { return {ANDROID_LOG_WARN, "FlattenableMap", asLogged(message)}; }
+LogLine error(const std::string& message) { return rivo_test::mapError(message); }
+LogLine warning(const std::string& message) { return rivo_test::mapWarning(message); }
 
 // A value of `type` as the typed set operations build it.
 sp<TypedValue> valueOf(int32_t type) {

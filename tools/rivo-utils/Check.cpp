@@ -1,206 +1,131 @@
 #include "Check.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <FlattenableMap.h>
 #include <TypedValue.h>
+#include <utils/RefBase.h>
 
+#include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/ReadObserver.h"
+#include "FlattenableMap/internal/TypeCodes.h"
 #include "Text.h"
 
 namespace rivo_tool {
 
 using android::FlattenableMap;
 using android::TypedValue;
+namespace maptext = android::maptext;
 
 namespace {
 
 constexpr size_t kMaxEntry = FlattenableMap::kMaxEntryLength;
 constexpr size_t kMaxElement = TypedValue::kMaxElementLength;
 
-// First `c` in [p, end), or end.
-const char* findFirst(const char* p, const char* end, char c) {
-    const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
-    return hit ? static_cast<const char*>(hit) : end;
-}
-
-// Last `c` in [p, end), or end.
-const char* findLast(const char* p, const char* end, char c) {
-    for (const char* q = end; q != p;) {
-        if (*--q == c) return q;
-    }
-    return end;
-}
-
-// The ']' that closes the '[' at `open`, or end when the brackets do not
-// close before `end`.
-const char* matchingBracket(const char* open, const char* end) {
-    size_t depth = 1;
-    for (const char* p = open + 1; p != end; ++p) {
-        if (*p == '[') {
-            ++depth;
-        } else if (*p == ']' && --depth == 0) {
-            return p;
-        }
-    }
-    return end;
-}
-
-// The type code text [p, end) by the reader's 32-bit rules (base prefix,
-// saturation); `whole` tells whether the number takes up all of the text.
-int32_t readTypeCode(const char* p, const char* end, bool* whole) {
-    const std::string digits(p, end);  // terminated copy for strtoll
-    char* stop = nullptr;
-    const long long v = std::strtoll(digits.c_str(), &stop, 0);
-    *whole = !digits.empty() && stop == digits.c_str() + digits.size();
-    return static_cast<int32_t>(std::clamp<long long>(v, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
-}
-
 std::string bytes(size_t n) { return std::to_string(n) + " bytes"; }
 
-class Scanner {
-public:
-    explicit Scanner(std::string_view text) : mBegin(text.data()) {}
+// Whether [p, end) ends with '@' and one of the ten type codes, the number
+// taking up all of the text after the '@'.
+bool endsWithValueText(const char* p, const char* end) {
+    const maptext::TypeCodeReading code = maptext::readTypeCode(p, end);
+    return code.at != nullptr && code.whole && maptext::findType(code.code) != nullptr;
+}
 
-    std::vector<Finding> run(std::string_view text) {
-        const char* end = text.data() + text.size();
-        const char* zero = findFirst(text.data(), end, '\0');
-        if (zero != end) report(zero, "a zero byte ends the text here; the rest is ignored");
-        scanMap(text.data(), zero, 0);
+// Turns what the library's reader meets into findings. The reader decides
+// where keys, values, payloads and elements begin and end; this class only
+// judges them.
+class Checker : public maptext::ReadObserver {
+public:
+    explicit Checker(const char* begin) : mBegin(begin) {}
+
+    std::vector<Finding> take() {
         std::stable_sort(mFindings.begin(), mFindings.end(),
                          [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
         return std::move(mFindings);
     }
 
-private:
-    size_t offset(const char* p) const { return static_cast<size_t>(p - mBegin); }
-    void report(const char* at, std::string message) {
-        mFindings.push_back({offset(at), std::move(message)});
+    void report(const char* at, std::string message) { mFindings.push_back({offset(at), std::move(message)}); }
+
+    void mapBegin(const char*, const char*, int) override { mFirstSeen.emplace_back(); }
+    void mapEnd() override { mFirstSeen.pop_back(); }
+
+    void mapTooDeep(const char* text, const char*, int depth) override {
+        report(text, "map nested " + std::to_string(depth) +
+                         " levels deep, the deepest the reader goes: it is left empty");
     }
 
-    // One map text [p, end), nested `depth` map arrays deep.
-    void scanMap(const char* p, const char* end, int depth) {
-        std::unordered_map<std::string_view, size_t> firstSeen;
-        const char* cursor = p;
-        for (;;) {
-            const char* equals = findFirst(cursor, end, '=');
-            if (equals == end) {
-                if (cursor != end) report(cursor, "text without '=' after the last entry is dropped");
-                return;
-            }
-            const size_t keyLength = static_cast<size_t>(equals - cursor);
-            if (keyLength > kMaxEntry) {
-                report(cursor, "key of " + bytes(keyLength) + " is over the limit of " +
-                                   bytes(kMaxEntry) + ": reading stops here, the rest is dropped");
-                return;
-            }
-            const char* value = equals + 1;
-            const char* searchFrom = value;
-            const char* close = end;
-            if (value != end && *value == '[') {
-                close = matchingBracket(value, end);
-                if (close == end) {
-                    report(value, "this '[' never closes; the value ends at the next ';'");
-                } else {
-                    searchFrom = close;
-                }
-            }
-            const char* semicolon = findFirst(searchFrom, end, ';');
-            const size_t valueLength = static_cast<size_t>(semicolon - value);
-            if (semicolon != end && valueLength > kMaxEntry) {
-                report(value, "value of " + bytes(valueLength) + " is over the limit of " +
-                                  bytes(kMaxEntry) +
-                                  ": reading stops here, this entry and the rest are dropped");
-                return;
-            }
-            const std::string_view key(cursor, keyLength);
-            const auto seen = firstSeen.emplace(key, offset(cursor));
-            if (!seen.second) {
-                report(cursor, "repeated key " + displayKey(key) + " (first at offset " +
-                                   std::to_string(seen.first->second) + "): the last one wins");
-            }
-            const int32_t code = scanValue(value, semicolon, depth);
-            if (close != end && code != TypedValue::TYPE_MAP_ARRAY &&
-                code != TypedValue::TYPE_STRING_ARRAY) {
-                const char* inner = findFirst(value, close, ';');
-                if (inner != close) {
-                    report(inner, "the '[' at offset " + std::to_string(offset(value)) +
-                                      " reaches over this ';' in a value that is no map or string "
-                                      "array: a string beginning with '[' may have swallowed the "
-                                      "entries after it");
-                }
-            }
-            if (semicolon == end) return;
-            cursor = semicolon + 1;
+    void textWithoutEntry(const char* from, const char*) override {
+        report(from, "text without '=' after the last entry is dropped");
+    }
+
+    void keyOverLimit(const char* key, size_t length) override {
+        report(key, "key of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
+                        ": reading stops here, the rest is dropped");
+    }
+
+    void valueOverLimit(const char* value, size_t length) override {
+        report(value, "value of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
+                          ": reading stops here, this entry and the rest are dropped");
+    }
+
+    void bracketNeverCloses(const char* open) override {
+        report(open, "this '[' never closes; the value ends at the next ';'");
+    }
+
+    void entry(const char* key, size_t keyLength, const char*, const char*) override {
+        const std::string_view name(key, keyLength);
+        const auto seen = mFirstSeen.back().emplace(name, offset(key));
+        if (!seen.second) {
+            report(key, "repeated key " + displayKey(name) + " (first at offset " +
+                            std::to_string(seen.first->second) + "): the last one wins");
         }
     }
 
-    // One value text [p, end); returns the type code it is read with, 0 for
-    // text outside the format (read as a string of the whole text).
-    int32_t scanValue(const char* p, const char* end, int depth) {
-        const char* at = findLast(p, end, '@');
-        if (at == end) {
-            report(p, "value without '@': read as a string holding the whole value text");
-            return 0;
+    void valueRead(const char* value, const char*, const char* close, int32_t type) override {
+        if (close == nullptr || type == TypedValue::TYPE_MAP_ARRAY || type == TypedValue::TYPE_STRING_ARRAY) return;
+        const char* const inner = maptext::findFirst(value, close, ';');
+        if (inner != nullptr) {
+            report(inner, "the '[' at offset " + std::to_string(offset(value)) +
+                              " reaches over this ';' in a value that is no map or string "
+                              "array: a string beginning with '[' may have swallowed the "
+                              "entries after it");
         }
-        bool whole;
-        const int32_t code = readTypeCode(at + 1, end, &whole);
-        if (typeName(code) == nullptr) {
+    }
+
+    void outsideFormat(const char* text, const char* at, int32_t code) override {
+        if (at == nullptr) {
+            report(text, "value without '@': read as a string holding the whole value text");
+        } else {
             report(at + 1, "unknown type code " + std::to_string(code) +
                                ": read as a string holding the whole value text");
-            return 0;
-        }
-        if (isArrayType(code)) scanArray(p, at, code, depth);
-        return code;
-    }
-
-    // The payload [p, end) of an array of type `code`.
-    void scanArray(const char* p, const char* end, int32_t code, int depth) {
-        const size_t n = static_cast<size_t>(end - p);
-        if (n < 2 || p[0] != '[' || end[-1] != ']') {
-            report(p, std::string("array payload of type ") + typeName(code) +
-                          " is not enclosed in '[' and ']'");
-        }
-        if (n <= 2) return;  // no elements
-        const bool maps = code == TypedValue::TYPE_MAP_ARRAY;
-        const char separator = maps ? '\\' : ',';
-        if (maps && !mapElementsCutApart(p + 1, end - 1)) return;
-        const size_t count = 1 + static_cast<size_t>(std::count(p + 1, end - 1, separator));
-        const char* cursor = p + 1;
-        for (size_t i = 0; i < count; ++i) {
-            const char* elementEnd = findFirst(cursor, end, separator);
-            if (elementEnd == end) elementEnd = findLast(cursor, end, ']');
-            if (elementEnd == end) {
-                report(cursor, "array element ended neither by its separator nor by ']': it and "
-                               "the rest of the array are dropped");
-                return;
-            }
-            const size_t length = static_cast<size_t>(elementEnd - cursor);
-            if (length > kMaxElement) {
-                report(cursor, "array element of " + bytes(length) + " is over the limit of " +
-                                   bytes(kMaxElement) + ": it and the rest of the array are dropped");
-                return;
-            }
-            if (maps) scanNestedMap(cursor, elementEnd, depth + 1);
-            cursor = elementEnd + 1;
         }
     }
 
-    void scanNestedMap(const char* p, const char* end, int depth) {
-        if (depth >= FlattenableMap::kMaxNestingDepth) {
-            if (p != end) {
-                report(p, "map nested " + std::to_string(depth) +
-                              " levels deep, the deepest the reader goes: it is left empty");
-            }
-            return;
+    bool arrayPayload(int32_t type, const char* payload, const char* payloadEnd) override {
+        const size_t n = static_cast<size_t>(payloadEnd - payload);
+        if (n < 2 || payload[0] != '[' || payloadEnd[-1] != ']') {
+            report(payload, std::string("array payload of type ") + maptext::typeOf(type).name +
+                                " is not enclosed in '[' and ']'");
         }
-        scanMap(p, end, depth);
+        if (n <= 2 || type != TypedValue::TYPE_MAP_ARRAY) return true;
+        return mapElementsCutApart(payload + 1, payloadEnd - 1);
     }
+
+    void elementNotEnded(const char* element) override {
+        report(element, "array element ended neither by its separator nor by ']': it and "
+                        "the rest of the array are dropped");
+    }
+
+    void elementOverLimit(const char* element, size_t length) override {
+        report(element, "array element of " + bytes(length) + " is over the limit of " +
+                            bytes(kMaxElement) + ": it and the rest of the array are dropped");
+    }
+
+private:
+    size_t offset(const char* p) const { return static_cast<size_t>(p - mBegin); }
 
     // Whether the backslashes in [p, end), the inside of a map array's
     // brackets, all stand between whole map texts. Reports the first one
@@ -235,23 +160,27 @@ private:
         return true;
     }
 
-    // Whether [p, end) ends with '@' and one of the ten type codes.
-    static bool endsWithValueText(const char* p, const char* end) {
-        const char* at = findLast(p, end, '@');
-        if (at == end) return false;
-        bool whole;
-        const int32_t code = readTypeCode(at + 1, end, &whole);
-        return whole && typeName(code) != nullptr;
-    }
-
     const char* mBegin;
     std::vector<Finding> mFindings;
+    // Per map being read, outermost first: the offset of each key's first occurrence.
+    std::vector<std::unordered_map<std::string_view, size_t>> mFirstSeen;
 };
 
 }  // namespace
 
 std::vector<Finding> checkMapText(std::string_view text) {
-    return Scanner(text).run(text);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    Checker checker(begin);
+    const char* zero = maptext::findFirst(begin, end, '\0');
+    if (zero != nullptr) {
+        checker.report(zero, "a zero byte ends the text here; the rest is ignored");
+    } else {
+        zero = end;
+    }
+    const android::sp<FlattenableMap> map = new FlattenableMap();
+    maptext::readObserved(*map, begin, zero, checker);
+    return checker.take();
 }
 
 }  // namespace rivo_tool

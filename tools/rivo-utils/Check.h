@@ -13,11 +13,9 @@ struct Finding {
     std::string message;  // one line
 };
 
-// Reads `text` by the rules the map's reader follows (entries cut at ';'
-// outside balanced brackets, the 100000-byte limits, the last of repeated
-// keys winning, value texts cut at their last '@', array elements cut at
-// their separators, maps nested up to FlattenableMap::kMaxNestingDepth) and
-// reports, in offset order:
+// Reads `text` with the library's own reader (FlattenableMap::unflatten()
+// through its diagnostic observer, so entries, values, payloads and elements
+// are cut exactly where the library cuts them) and reports, in offset order:
 //   - a zero byte, which ends the text;
 //   - text without '=' after the last entry, which is dropped;
 //   - a key, or a value ended by ';', over 100000 bytes, where reading stops;

@@ -6,23 +6,22 @@
 #include <cstddef>
 #include <cstring>
 
+#include "FlattenableMap/internal/ByteScan.h"
+
 namespace android {
 namespace {
 
+// White space and digits follow the map reader's C-locale rules
+// (maptext::isSpace, maptext::isDigit). The numbers do not: the map reader
+// reads integers as strtol with base 0 does (hex after "0x", octal after a
+// leading 0), while getSize and safe_strtoi64 read strict decimal, so that
+// "010" is ten here. readDecimal below is that decimal rule.
+using maptext::isDigit;
+using maptext::isSpace;
+using maptext::skipSpace;
+
 // Result of getSize for a text without its 'x' (-EINVAL).
 constexpr int kNoSeparator = -22;
-
-// White space of the C locale, whatever the current locale: space, \t, \n,
-// \v, \f, \r. Bytes from 0x80 up are never white space.
-bool isWhiteSpace(char c) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
-const char* skipWhiteSpace(const char* p, const char* end) {
-    while (p != end && isWhiteSpace(*p)) ++p;
-    return p;
-}
 
 struct DecimalNumber {
     bool hasDigits;    // false: nothing was read, `value` is 0
@@ -36,7 +35,7 @@ struct DecimalNumber {
 // strtoll in base 10 in the C locale, without reading past `end`. All digits
 // are consumed even when the number is out of range.
 DecimalNumber readDecimal(const char* begin, const char* end) {
-    const char* p = skipWhiteSpace(begin, end);
+    const char* p = skipSpace(begin, end);
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -47,7 +46,7 @@ DecimalNumber readDecimal(const char* begin, const char* end) {
     const char* const digits = p;
     unsigned long long magnitude = 0;
     bool outOfRange = false;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+    for (; p != end && isDigit(*p); ++p) {
         const unsigned digit = static_cast<unsigned>(*p - '0');
         if (outOfRange) continue;
         if (magnitude > (limit - digit) / 10) {
@@ -102,7 +101,7 @@ bool CoreUtils::safe_strtoi64(const char* text, long long* value) {
         errno = ERANGE;
         return false;
     }
-    return skipWhiteSpace(number.next, end) == end;
+    return skipSpace(number.next, end) == end;
 }
 
 bool CoreUtils::safe_strtoi32(const char* text, int* value) {
@@ -116,9 +115,9 @@ bool CoreUtils::safe_strtoi32(const char* text, int* value) {
 void CoreUtils::TrimString(String8* text) {
     const char* const begin = text->c_str();
     const char* const end = begin + text->length();
-    const char* first = skipWhiteSpace(begin, end);
+    const char* first = skipSpace(begin, end);
     const char* last = end;
-    while (last != first && isWhiteSpace(last[-1])) --last;
+    while (last != first && isSpace(last[-1])) --last;
     // Copied before the string changes: the bytes lie inside it.
     const String8 trimmed(first, static_cast<size_t>(last - first));
     text->setTo(trimmed);

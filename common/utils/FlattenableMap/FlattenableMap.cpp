@@ -1,0 +1,297 @@
+// FlattenableMap: the map of keys to typed values, written to and read from
+// its map text. Each value's own text is TypedValue's; gathering the entries
+// of a text lives in internal/EntryGathering.h.
+#include <FlattenableMap.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <TypedValue.h>
+#include <media/stagefright/foundation/AString.h>
+#include <utils/KeyedVector.h>
+#include <utils/List.h>
+#include <utils/RefBase.h>
+#include <utils/String8.h>
+
+#include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/EntryGathering.h"
+#include "FlattenableMap/internal/FormatTexts.h"
+#include "FlattenableMap/internal/NumberRules.h"
+#include "FlattenableMap/internal/ReadObserver.h"
+#include "FlattenableMap/internal/TextBuffer.h"
+
+namespace android {
+namespace {
+
+using Payload = decltype(TypedValue::mValue);
+using maptext::Entries;
+using maptext::PendingEntry;
+
+// The position of `key` in `map`, by bisection comparing as strcmp does, or
+// -1. Keys hold no zero byte.
+ssize_t findKey(const Entries& map, const char* key) {
+    size_t low = 0;
+    size_t high = map.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        const int order = std::strcmp(map.keyAt(mid).c_str(), key);
+        if (order == 0) return static_cast<ssize_t>(mid);
+        if (order < 0) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return -1;
+}
+
+// A new value of `type` and `size`, its payload still cleared.
+sp<TypedValue> newValue(int32_t type, int32_t size) {
+    sp<TypedValue> value = new TypedValue();
+    value->mType = type;
+    value->mSize = size;
+    return value;
+}
+
+// A new single value of `type` and `size` holding `payload` at `slot`: the
+// one way the typed set operations build their value.
+template <typename Field, typename Value>
+sp<TypedValue> singleValue(int32_t type, int32_t size, Field Payload::*slot, Value payload) {
+    sp<TypedValue> value = newValue(type, size);
+    value->mValue.*slot = payload;
+    return value;
+}
+
+const String8& asElement(const String8& text) { return text; }
+String8 asElement(const AString& text) { return String8(text.c_str(), text.size()); }
+template <typename T>
+T asElement(T value) { return value; }
+
+// A new array value of `type` holding copies of `values` in a new list at
+// `slot`, mSize the element count; null when `values` has no elements.
+template <typename Element, typename Source>
+sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element>* Payload::*slot) {
+    if (values.begin() == values.end()) return nullptr;
+    sp<TypedValue> value = newValue(type, 0);
+    List<Element>* const list = value->mValue.*slot = new List<Element>();
+    size_t count = 0;
+    for (const Source& element : values) {
+        list->push_back(asElement(element));
+        ++count;
+    }
+    value->mSize = maptext::sizeField(count);
+    return value;
+}
+
+}  // namespace
+
+FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
+
+FlattenableMap::~FlattenableMap() = default;
+
+void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
+    if (std::strpbrk(key, "=;@") != nullptr) {
+        maptext::logRefused(maptext::kInvalidKeyFormat, key);
+        return;
+    }
+    // This library's rule: a null value, or a string value without its
+    // string, is refused, so that the map never holds a value that flatten()
+    // cannot write.
+    if (value == nullptr || (value->mType == TypedValue::TYPE_STRING && value->mValue.stringValue == nullptr)) {
+        maptext::logRefused(maptext::kNullValueFormat, key);
+        return;
+    }
+    if (value->mType == TypedValue::TYPE_STRING && std::strpbrk(value->mValue.stringValue->c_str(), "=;") != nullptr) {
+        maptext::logRefused(maptext::kInvalidStringFormat, value->mValue.stringValue->c_str());
+        return;
+    }
+    // The pair is complete before an old entry goes, so `value` may refer to
+    // the entry it replaces.
+    String8 storedKey(key);
+    sp<TypedValue> storedValue(value);
+    mMap.add(std::move(storedKey), std::move(storedValue));
+}
+
+void FlattenableMap::set(const char* key, const char* value) {
+    set(key, singleValue(TypedValue::TYPE_STRING, 4, &Payload::stringValue, new String8(value)));
+}
+
+void FlattenableMap::set(const char* key, const String8& value) {
+    set(key, singleValue(TypedValue::TYPE_STRING, maptext::sizeField(value.length()), &Payload::stringValue,
+                         new String8(value)));
+}
+
+void FlattenableMap::set(const char* key, bool value) {
+    set(key, singleValue(TypedValue::TYPE_BOOL, 1, &Payload::boolValue, value));
+}
+
+void FlattenableMap::set(const char* key, int value) {
+    set(key, singleValue(TypedValue::TYPE_INT32, 4, &Payload::int32Value, value));
+}
+
+void FlattenableMap::set(const char* key, long long value) {
+    set(key, singleValue(TypedValue::TYPE_INT64, 8, &Payload::int64Value, value));
+}
+
+void FlattenableMap::set(const char* key, float value) {
+    set(key, singleValue(TypedValue::TYPE_FLOAT, 4, &Payload::floatValue, value));
+}
+
+// The list forms store nothing, and log nothing, for an empty list.
+void FlattenableMap::set(const char* key, List<int>& values) {
+    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List)) set(key, typed);
+}
+
+void FlattenableMap::set(const char* key, List<long long>& values) {
+    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List)) set(key, typed);
+}
+
+void FlattenableMap::set(const char* key, List<unsigned long long>& values) {
+    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_UINT64_ARRAY, values, &Payload::uint64List)) {
+        set(key, typed);
+    }
+}
+
+void FlattenableMap::set(const char* key, List<String8>& values) {
+    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
+        set(key, typed);
+    }
+}
+
+void FlattenableMap::set(const char* key, List<AString>& values) {
+    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
+        set(key, typed);
+    }
+}
+
+void FlattenableMap::set(const char* key, List<sp<FlattenableMap>>& values) {
+    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList)) set(key, typed);
+}
+
+const sp<TypedValue>& FlattenableMap::get(const char* key) const {
+    const ssize_t index = findKey(mMap, key);
+    return index >= 0 ? mMap.valueAt(static_cast<size_t>(index)) : mNullValue;
+}
+
+bool FlattenableMap::contains(const char* key) const { return findKey(mMap, key) >= 0; }
+
+String8 FlattenableMap::flatten() {
+    // Room for entries of typical length; longer ones grow the buffer.
+    constexpr size_t kTypicalEntryLength = 40;
+    maptext::TextBuffer out(mMap.size() * kTypicalEntryLength);
+    appendText(out);
+    return out.toString8();
+}
+
+// The text the map's own (virtual) flatten() returns, so that a derived class
+// that writes its maps differently is heard at every level.
+void FlattenableMap::appendElementText(maptext::TextBuffer& out) { maptext::appendCText(out, flatten()); }
+
+void FlattenableMap::appendText(maptext::TextBuffer& out) const {
+    for (size_t i = 0; i < mMap.size(); ++i) {
+        // ';' (but before the first entry), the key and '=' in one go.
+        const String8& key = mMap.keyAt(i);
+        const size_t separator = i != 0 ? 1 : 0;
+        char* const room = out.room(separator + key.length() + 1);
+        if (separator != 0) *room = ';';
+        maptext::copyBytes(room + separator, key.c_str(), key.length());
+        room[separator + key.length()] = '=';
+        out.commit(room + separator + key.length() + 1);
+        mMap.valueAt(i)->appendText(out);
+    }
+}
+
+void FlattenableMap::unflatten(const String8& text) {
+    maptext::EntryList entries;
+    unflattenAt(text.c_str(), maptext::textEnd(text), 0, entries);
+}
+
+void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& list) {
+    using maptext::findFirst;
+    mMap.clear();
+    maptext::ReadObserver* const observer = list.observer;
+    // This library's rule for nesting: a map this deep is left empty, so that
+    // no text, however deep, takes the parser past a fixed depth.
+    if (depth >= kMaxNestingDepth) {
+        if (text != end) {
+            maptext::logOverDepth(text, end, kMaxNestingDepth);
+            if (observer != nullptr) observer->mapTooDeep(text, end, depth);
+        }
+        return;
+    }
+    if (observer != nullptr) observer->mapBegin(text, end, depth);
+
+    // The entries are gathered at the end of `list` (nested maps use the
+    // space after them while a value is read), then put in key order once:
+    // as they are when every key ascends (as in every text that flatten()
+    // writes; an equal key replaces the one before), reversed when every key
+    // goes back, else by a stable sort. mMap is then filled to its exact size.
+    std::vector<PendingEntry>& entries = list.entries;
+    const size_t base = entries.size();
+    std::unique_ptr<maptext::BracketMatches> bracketMatches;
+    bool ascending = true;   // every key above the one before
+    bool descending = true;  // every key below the one before
+    const char* cursor = text;
+    for (;;) {
+        const char* const equals = findFirst(cursor, end, '=');
+        if (equals == nullptr) {
+            if (observer != nullptr && cursor != end) observer->textWithoutEntry(cursor, end);
+            break;
+        }
+        const size_t keyLength = static_cast<size_t>(equals - cursor);
+        if (keyLength > kMaxEntryLength) {
+            maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
+            if (observer != nullptr) observer->keyOverLimit(cursor, keyLength);
+            break;
+        }
+        const char* const value = equals + 1;
+        const char* const searchStart = maptext::valueEndSearchStart(value, end, bracketMatches);
+        if (observer != nullptr && searchStart == value && value != end && *value == '[') {
+            observer->bracketNeverCloses(value);
+        }
+        const char* const semicolon = findFirst(searchStart, end, ';');
+        const char* const valueEnd = semicolon != nullptr ? semicolon : end;
+        // The last value, which no ';' ends, has no length limit.
+        if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
+            maptext::logOverLength(maptext::kOverLengthOfEntry, value, end, static_cast<size_t>(valueEnd - value));
+            if (observer != nullptr) observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
+            break;
+        }
+        if (observer != nullptr) observer->entry(cursor, keyLength, value, valueEnd);
+        sp<TypedValue> parsed = new TypedValue();
+        parsed->parse(value, valueEnd, depth, list);
+        if (observer != nullptr) {
+            observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr, parsed->mType);
+        }
+        bool replaced = false;
+        if (entries.size() != base) {
+            PendingEntry& previous = entries.back();
+            const int order = maptext::compareKeys(cursor, keyLength, previous.key, previous.keyLength);
+            if (order == 0 && ascending) {
+                previous.value = std::move(parsed);
+                replaced = true;
+            }
+            ascending = ascending && order > 0;
+            descending = descending && order < 0;
+        }
+        if (!replaced) entries.push_back({cursor, keyLength, std::move(parsed)});
+        if (semicolon == nullptr) break;
+        cursor = semicolon + 1;
+    }
+
+    maptext::storeInKeyOrder(mMap, entries, base, ascending, descending);
+    if (observer != nullptr) observer->mapEnd();
+}
+
+namespace maptext {
+
+void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer) {
+    EntryList entries;
+    entries.observer = &observer;
+    ReaderAccess::read(map, text, end, entries);
+}
+
+}  // namespace maptext
+}  // namespace android

@@ -1,0 +1,249 @@
+// TypedValue: a value of one of the ten types, written to and read from its
+// value text. The pieces of the text live in internal/: the type codes in
+// TypeCodes.h, numbers in NumberRules.h, arrays in ArrayPayload.h.
+#include <TypedValue.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include <FlattenableMap.h>
+#include <android/log.h>
+#include <utils/List.h>
+#include <utils/RefBase.h>
+#include <utils/String8.h>
+
+#include "FlattenableMap/internal/ArrayPayload.h"
+#include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/EntryGathering.h"
+#include "FlattenableMap/internal/FormatTexts.h"
+#include "FlattenableMap/internal/NumberRules.h"
+#include "FlattenableMap/internal/ReadObserver.h"
+#include "FlattenableMap/internal/TextBuffer.h"
+#include "FlattenableMap/internal/TypeCodes.h"
+
+namespace android {
+
+using maptext::TextBuffer;
+
+namespace {
+
+// Fills `value`, fresh from the default constructor, from the value text
+// [text, end) whose type code `type` (any but TYPE_MAP_ARRAY) starts at `at`.
+// `observer` (null in the normal path) is told of an array payload, of its
+// cut elements and of a text outside the format. Out of line:
+// TypedValue::parse recurses through map arrays, and its frame then holds
+// only what a map array needs.
+__attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, const char* text, const char* at,
+                                           const char* end, maptext::ReadObserver* observer) {
+    using maptext::cutElements;
+    if (observer != nullptr && maptext::findType(type) != nullptr && maptext::typeOf(type).isArray() &&
+        !observer->arrayPayload(type, text, at)) {
+        observer = nullptr;
+    }
+    size_t announced = 0;
+    switch (type) {
+        case TypedValue::TYPE_INT32: value.mValue.int32Value = maptext::readInt32(text, at); break;
+        case TypedValue::TYPE_INT64: value.mValue.int64Value = maptext::readInt64(text, at); break;
+        case TypedValue::TYPE_FLOAT: value.mValue.floatValue = maptext::readFloat(text, at); break;
+        case TypedValue::TYPE_BOOL: value.mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0; break;
+        case TypedValue::TYPE_STRING: value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text)); break;
+        case TypedValue::TYPE_INT32_ARRAY: {
+            List<int>* const list = value.mValue.int32List = new List<int>();
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>, observer,
+                                    [list](const char* b, const char* e) { list->push_back(maptext::readInt32(b, e)); });
+            break;
+        }
+        case TypedValue::TYPE_INT64_ARRAY: {
+            List<long long>* const list = value.mValue.int64List = new List<long long>();
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>, observer,
+                                    [list](const char* b, const char* e) { list->push_back(maptext::readInt64(b, e)); });
+            break;
+        }
+        case TypedValue::TYPE_UINT64_ARRAY: {
+            List<unsigned long long>* const list = value.mValue.uint64List = new List<unsigned long long>();
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>, observer,
+                                    [list](const char* b, const char* e) { list->push_back(maptext::readUint64(b, e)); });
+            break;
+        }
+        case TypedValue::TYPE_STRING_ARRAY: {
+            List<String8>* const list = value.mValue.stringList = new List<String8>();
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>, observer,
+                                    [list](const char* b, const char* e) {
+                                        list->push_back(String8(b, static_cast<size_t>(e - b)));
+                                    });
+            break;
+        }
+        default:
+            // This library's rule for text outside the format (no '@', or a
+            // type code that is none of the ten): the whole text is kept as a
+            // string value, so nothing of it is lost.
+            maptext::logOutsideFormat(text, end);
+            if (observer != nullptr) observer->outsideFormat(text, at, type);
+            value.mType = TypedValue::TYPE_STRING;
+            value.mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
+            return;
+    }
+    value.mType = type;
+    value.mSize = maptext::sizeField(announced);
+}
+
+}  // namespace
+
+TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
+
+TypedValue::TypedValue(const String8& text) : TypedValue() {
+    maptext::EntryList entries;
+    parse(text.c_str(), maptext::textEnd(text), 0, entries);
+}
+
+sp<TypedValue> TypedValue::create(const String8& text) { return sp<TypedValue>(new TypedValue(text)); }
+
+TypedValue::~TypedValue() {
+    switch (mType) {
+        case TYPE_STRING: delete mValue.stringValue; break;
+        case TYPE_INT32_ARRAY: delete mValue.int32List; break;
+        case TYPE_INT64_ARRAY: delete mValue.int64List; break;
+        case TYPE_UINT64_ARRAY: delete mValue.uint64List; break;
+        case TYPE_STRING_ARRAY: delete mValue.stringList; break;
+        case TYPE_MAP_ARRAY: delete mValue.mapList; break;
+        default: break;
+    }
+}
+
+// A null string or list pointer writes as an empty string or array, a null
+// map in a map array as an empty map.
+void TypedValue::appendText(TextBuffer& out) const {
+    using maptext::appendElements;
+    using maptext::appendInteger;
+    using maptext::appendTypeCode;
+    switch (mType) {
+        case TYPE_INT32:
+            appendInteger(out, mValue.int32Value);
+            appendTypeCode<TYPE_INT32>(out);
+            break;
+        case TYPE_INT64:
+            appendInteger(out, mValue.int64Value);
+            appendTypeCode<TYPE_INT64>(out);
+            break;
+        case TYPE_FLOAT:
+            maptext::appendFloat(out, mValue.floatValue);
+            appendTypeCode<TYPE_FLOAT>(out);
+            break;
+        case TYPE_BOOL:
+            if (mValue.boolValue) {
+                out.append("true", 4);
+            } else {
+                out.append("false", 5);
+            }
+            appendTypeCode<TYPE_BOOL>(out);
+            break;
+        case TYPE_STRING:
+            if (mValue.stringValue != nullptr) maptext::appendCText(out, *mValue.stringValue);
+            appendTypeCode<TYPE_STRING>(out);
+            break;
+        case TYPE_INT32_ARRAY:
+            appendElements(out, mValue.int32List, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>,
+                           [](TextBuffer& o, int e) { appendInteger(o, e); });
+            appendTypeCode<TYPE_INT32_ARRAY>(out);
+            break;
+        case TYPE_INT64_ARRAY:
+            appendElements(out, mValue.int64List, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>,
+                           [](TextBuffer& o, long long e) { appendInteger(o, e); });
+            appendTypeCode<TYPE_INT64_ARRAY>(out);
+            break;
+        case TYPE_UINT64_ARRAY:
+            // Written in the signed form: 2^63 and above read as negative.
+            appendElements(out, mValue.uint64List, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>,
+                           [](TextBuffer& o, unsigned long long e) { appendInteger(o, static_cast<long long>(e)); });
+            appendTypeCode<TYPE_UINT64_ARRAY>(out);
+            break;
+        case TYPE_STRING_ARRAY:
+            appendElements(out, mValue.stringList, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>,
+                           [](TextBuffer& o, const String8& e) { maptext::appendCText(o, e); });
+            appendTypeCode<TYPE_STRING_ARRAY>(out);
+            break;
+        case TYPE_MAP_ARRAY:
+            appendElements(out, mValue.mapList, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>,
+                           [](TextBuffer& o, const sp<FlattenableMap>& map) {
+                               if (map != nullptr) map->appendElementText(o);
+                           });
+            appendTypeCode<TYPE_MAP_ARRAY>(out);
+            break;
+        default:
+            __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
+    }
+}
+
+String8 TypedValue::flatten() const {
+    TextBuffer out(32);
+    appendText(out);
+    return out.toString8();
+}
+
+// The value text before its last '@', which flatten() always writes: the
+// check below cannot fail.
+String8 TypedValue::toString() const {
+    const String8 text = flatten();
+    const char* const s = text.c_str();
+    const char* const e = std::strrchr(s, '@');
+    MAPTEXT_CHECK_OR_FATAL(s != nullptr && e != nullptr, maptext::kValueTextWithoutAtMessage);
+    return String8(s, static_cast<size_t>(e - s));
+}
+
+// Splits by strtok's rules with the delimiters ",": runs of commas are
+// skipped, and the comma that ends an item becomes its terminator. Slot 0 is
+// the storage itself, so it reads as any leading commas and the first item.
+void TypedValue::splitStringArray(char** slots, unsigned int size) {
+    MAPTEXT_CHECK_OR_FATAL(size > 0, maptext::kSplitSizeMessage);
+    // This library's rule: a value that is not a string value has no string
+    // to split, so every slot is null. The tokeniser is reentrant (strtok_r).
+    if (mType != TYPE_STRING || mValue.stringValue == nullptr) {
+        std::fill(slots, slots + size, nullptr);
+        return;
+    }
+    // The bytes are the string's own before strtok_r writes its terminators:
+    // a platform String8 shares its bytes with its copies until one changes.
+    String8& text = *mValue.stringValue;
+    const size_t length = text.length();
+    char* const storage = text.lockBuffer(length);
+    if (storage == nullptr) {
+        std::fill(slots, slots + size, nullptr);
+        return;
+    }
+    slots[0] = storage;
+    char* position = nullptr;
+    strtok_r(storage, ",", &position);
+    for (unsigned int i = 1; i < size; ++i) slots[i] = strtok_r(nullptr, ",", &position);
+    // The length stays as it was: the items after the first remain readable
+    // through their slots while the value is unchanged.
+    text.unlockBuffer(length);
+}
+
+// The payload ends at the last '@'; the type code after it follows the
+// 32-bit integer rules.
+void TypedValue::parse(const char* text, const char* end, int depth, maptext::EntryList& entries) {
+    const maptext::TypeCodeReading code = maptext::readTypeCode(text, end);
+    if (code.code != TYPE_MAP_ARRAY) {
+        readPayload(*this, code.code, text, code.at, end, entries.observer);
+        return;
+    }
+    // The maps are read with the observer only when it wants this array's
+    // elements; it is back in place for the entries after this value.
+    maptext::ReadObserver* const observer = entries.observer;
+    if (observer != nullptr && !observer->arrayPayload(code.code, text, code.at)) entries.observer = nullptr;
+    List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
+    const size_t announced = maptext::cutElements(text, code.at, end, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>, entries.observer,
+                                         [list, depth, &entries](const char* b, const char* e) {
+                                             sp<FlattenableMap> map = new FlattenableMap();
+                                             map->unflattenAt(b, e, depth + 1, entries);
+                                             list->push_back(std::move(map));
+                                         });
+    entries.observer = observer;
+    mType = TYPE_MAP_ARRAY;
+    mSize = maptext::sizeField(announced);
+}
+
+}  // namespace android

@@ -1,0 +1,72 @@
+// Array payloads: "[e1<s>e2<s>...]" with the separator s of the array's
+// type (TypeCodes.h), written from a list and cut into elements.
+#pragma once
+
+#include <cstddef>
+
+#include <TypedValue.h>
+#include <utils/List.h>
+
+#include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/FormatTexts.h"
+#include "FlattenableMap/internal/ReadObserver.h"
+#include "FlattenableMap/internal/TextBuffer.h"
+
+namespace android {
+namespace maptext __attribute__((visibility("hidden"))) {
+
+// Appends "[e1<separator>e2...]", each element by `appendElement(out,
+// element)`; a null list writes as "[]".
+template <typename Element, typename AppendElement>
+void appendElements(TextBuffer& out, const List<Element>* list, char separator, AppendElement appendElement) {
+    out.append('[');
+    if (list != nullptr) {
+        bool first = true;
+        for (const Element& element : *list) {
+            if (!first) out.append(separator);
+            first = false;
+            appendElement(out, element);
+        }
+    }
+    out.append(']');
+}
+
+// Cuts the array payload [payload, payloadEnd). Its first and last bytes are
+// taken to be the brackets and are not examined. It announces 1 plus the
+// number of separators between them (0 for a payload of two bytes or fewer).
+// Each element ends at the next separator or, when none is left, at the last
+// ']', so the last element runs to the closing bracket whatever it holds;
+// `addElement(begin, end)` takes each. An element over
+// TypedValue::kMaxElementLength bytes, or one that neither ends, logs
+// kOverLengthFormat with the text from the element to `valueEnd` (the end of
+// the whole value text) and ends the cutting; `observer`, when not null, is
+// told of it. Returns the announced count.
+template <typename AddElement>
+size_t cutElements(const char* payload, const char* payloadEnd, const char* valueEnd, char separator,
+                   ReadObserver* observer, AddElement addElement) {
+    if (payloadEnd - payload <= 2) return 0;
+    const size_t announced = 1 + countByte(payload + 1, payloadEnd - 1, separator);
+    const char* cursor = payload + 1;
+    for (size_t i = 0; i < announced; ++i) {
+        const char* elementEnd = findFirst(cursor, payloadEnd, separator);
+        if (elementEnd == nullptr) elementEnd = findLast(cursor, payloadEnd, ']');
+        const size_t length = static_cast<size_t>((elementEnd != nullptr ? elementEnd : payloadEnd) - cursor);
+        if (elementEnd == nullptr || length > TypedValue::kMaxElementLength) {
+            logOverLength(kOverLengthOfElement, cursor, valueEnd, length);
+            if (observer != nullptr) {
+                if (elementEnd == nullptr) {
+                    observer->elementNotEnded(cursor);
+                } else {
+                    observer->elementOverLimit(cursor, length);
+                }
+            }
+            break;
+        }
+        addElement(cursor, elementEnd);
+        cursor = elementEnd + 1;
+    }
+    return announced;
+}
+
+}  // namespace maptext
+}  // namespace android

@@ -1,0 +1,52 @@
+#include "FlattenableMap/internal/EntryGathering.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace android {
+namespace maptext __attribute__((visibility("hidden"))) {
+
+BracketMatches::BracketMatches(const char* begin, const char* end) {
+    std::vector<size_t> open;  // pairs whose '[' is not closed yet
+    for (const char* p = begin; p != end; ++p) {
+        if (*p == '[') {
+            open.push_back(mPairs.size());
+            mPairs.push_back({p, nullptr});
+        } else if (*p == ']' && !open.empty()) {
+            mPairs[open.back()].close = p;
+            open.pop_back();
+        }
+    }
+}
+
+// Out of line: FlattenableMap::unflattenAt recurses through nested maps, and
+// its frame stays small without this.
+__attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<PendingEntry>& entries, size_t base,
+                                               bool ascending, bool descending) {
+    const auto first = entries.begin() + static_cast<ptrdiff_t>(base);
+    const bool sorted = ascending || descending;
+    if (descending && !ascending) {
+        std::reverse(first, entries.end());
+    } else if (!sorted) {
+        std::stable_sort(first, entries.end(),
+                         [](const PendingEntry& a, const PendingEntry& b) { return compareKeys(a, b) < 0; });
+    }
+    // Of equal keys the last in the text wins: the sort kept them in text
+    // order, and only the last of each run is stored. Keys that all ascend or
+    // all go back hold no two equal ones.
+    size_t stored = entries.size() - base;
+    if (!sorted) {
+        for (size_t i = base; i + 1 < entries.size(); ++i) {
+            if (compareKeys(entries[i], entries[i + 1]) == 0) --stored;
+        }
+    }
+    map.setCapacity(stored);
+    for (size_t i = base; i < entries.size(); ++i) {
+        if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0) continue;
+        map.add(String8(entries[i].key, entries[i].keyLength), std::move(entries[i].value));
+    }
+    entries.resize(base);
+}
+
+}  // namespace maptext
+}  // namespace android

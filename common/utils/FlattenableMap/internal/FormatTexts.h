@@ -1,0 +1,70 @@
+// The fixed texts of the map-text format: the log tag, the log lines of the
+// reader and of set(), and the messages of its fatal assertions. Crash logs
+// and log readers see these texts, so they are fixed here once and do not
+// depend on where the code that uses them stands.
+#pragma once
+
+#include <cstddef>
+
+#include <android/log.h>
+#include <utils/String8.h>
+
+namespace android {
+namespace maptext __attribute__((visibility("hidden"))) {
+
+// The tag of every log line of TypedValue and FlattenableMap. A constant of
+// its own rather than the LOG_TAG macro, which the platform's headers define
+// for themselves.
+inline constexpr char kLogTag[] = "FlattenableMap";
+
+// The fatal assertions end the process through the platform's fatal log
+// assertion with these messages: a source location and a fixed text, as
+// crash logs have always shown them.
+inline constexpr char kUnknownTypeMessage[] = "common/utils/FlattenableMap.cpp:319 Should not be here. ";
+inline constexpr char kValueTextWithoutAtMessage[] =
+    "common/utils/FlattenableMap.cpp:335 CHECK(s != nullptr && e != nullptr) failed.";
+inline constexpr char kSplitSizeMessage[] = "common/utils/FlattenableMap.cpp:343 CHECK(size > 0) failed.";
+
+// The log lines (priority in brackets). Each takes the arguments its
+// conversions name.
+// [6] "<reader>unflatten over arena_maxclass <text> <length>": <reader> is ""
+// for a key or value of a map text, "TypedValue " for an array element.
+inline constexpr char kOverLengthFormat[] = "%sunflatten over arena_maxclass %s %zu";
+inline constexpr char kOverLengthOfEntry[] = "";
+inline constexpr char kOverLengthOfElement[] = "TypedValue ";
+// [6] a map nested FlattenableMap::kMaxNestingDepth deep: its text and the bound.
+inline constexpr char kOverDepthFormat[] = "unflatten over max nesting depth %s %d";
+// [5] a value text without '@' or with a type code that is none of the ten.
+inline constexpr char kOutsideFormatFormat[] = "TypedValue \"%s\" is outside the value text format, kept as a string";
+// [5] set() refusing a key, a value, a string value.
+inline constexpr char kInvalidKeyFormat[] = "Key \"%s\"contains invalid character (= or ; or @)";
+inline constexpr char kNullValueFormat[] = "Value for key \"%s\" is null or a string value without its string";
+inline constexpr char kInvalidStringFormat[] = "Value \"%s\"contains invalid character (= or ;)";
+
+// The text [begin, end) as a terminated text for a log line. The platform log
+// keeps about 4 KiB of a message, so longer texts are cut here first; the line
+// that reaches the log is the same.
+String8 logText(const char* begin, const char* end);
+
+// Writes kOverLengthFormat with `reader` (kOverLengthOfEntry or
+// kOverLengthOfElement), the text [from, end) and `length`. Out of line, as
+// the readers recurse through nested maps and their frames stay smaller
+// without the line's text.
+void logOverLength(const char* reader, const char* from, const char* end, size_t length);
+
+// Writes kOverDepthFormat with the text [text, end) and `bound`.
+void logOverDepth(const char* text, const char* end, int bound);
+
+// Writes kOutsideFormatFormat with the value text [text, end).
+void logOutsideFormat(const char* text, const char* end);
+
+// Writes one of the set() refusals: `format` with the terminated text `text`.
+void logRefused(const char* format, const char* text);
+
+}  // namespace maptext
+}  // namespace android
+
+// Ends the process with the fatal assertion `message` (one of the messages
+// above) unless `cond` holds.
+#define MAPTEXT_CHECK_OR_FATAL(cond, message) \
+    ((cond) ? (void)0 : __android_log_assert(#cond, ::android::maptext::kLogTag, "%s", message))
