@@ -19,13 +19,12 @@ public:
 };
 
 // The tool's name of a type code ("int32", "int64", "float", "bool",
-// "string", "int32[]", "int64[]", "uint64[]", "string[]", "map[]"), or null
-// for a code that is none of the ten.
+// "string", "int32[]", "int64[]", "uint64[]", "string[]", "map[]": the
+// library's type table, FlattenableMap/internal/TypeCodes.h), or null for a
+// code that is none of the ten.
 const char* typeName(int32_t code);
 // The type code of one of those names, or 0 for any other text.
 int32_t typeCode(std::string_view name);
-// True for the five array codes.
-bool isArrayType(int32_t code);
 
 // Offset of the first byte of `text` that is not part of well-formed UTF-8
 // (overlong forms, surrogates and code points above U+10FFFF count as
