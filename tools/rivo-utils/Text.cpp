@@ -117,6 +117,17 @@ std::string displayKey(std::string_view key) {
     return bare ? std::string(key) : quote(key);
 }
 
+std::string bytesOf(const android::String8& text) { return std::string(text.c_str(), text.length()); }
+
+std::string entryPath(const std::string& parent, std::string_view key) {
+    const std::string shown = displayKey(key);
+    return parent.empty() ? shown : parent + "." + shown;
+}
+
+std::string elementPath(const std::string& path, size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
+
 namespace {
 
 // The optimal string alignment distance of `a` and `b`.

@@ -303,15 +303,19 @@ void configureEvent(CLI::App& sub, Options& o) {
                kExitHelp);
 }
 
-int runEvent(Options& o) {
+// Prints `list()` for --list, else `lookUp()` of the argument `name`.
+int printListOrLookUp(const Options& o, const char* name, std::string (*list)(),
+                      std::string (*lookUp)(const std::string&)) {
     if (o.list) {
-        writeOut(eventList());
+        writeOut(list());
         return 0;
     }
-    requireNumber(o, "CODE");
-    writeOut(eventName(o.number) + "\n");
+    requireNumber(o, name);
+    writeOut(lookUp(o.number) + "\n");
     return 0;
 }
+
+int runEvent(Options& o) { return printListOrLookUp(o, "CODE", eventList, eventName); }
 
 void configureDataspace(CLI::App& sub, Options& o) {
     addNumber(sub, o, "VALUE",
@@ -327,13 +331,7 @@ void configureDataspace(CLI::App& sub, Options& o) {
 }
 
 int runDataspace(Options& o) {
-    if (o.list) {
-        writeOut(dataspaceList());
-        return 0;
-    }
-    requireNumber(o, "VALUE");
-    writeOut(dataspaceName(o.number) + "\n");
-    return 0;
+    return printListOrLookUp(o, "VALUE", dataspaceList, dataspaceName);
 }
 
 void configureFourcc(CLI::App& sub, Options& o) {
