@@ -118,7 +118,17 @@ after a round trip (N counts bytes from 0):
   map arrays whose elements hold backslashes, which the format cannot cut
   apart (nested map arrays of two or more maps, strings or keys holding a
   backslash inside a nested map); maps nested 64 map arrays deep, which
-  the reader leaves empty; text without '='; a zero byte.
+  the reader leaves empty; text without '='; a zero byte;
+  payloads that do not read as written, with what they read as: int32 and
+  int64 payloads and int32[], int64[] and uint64[] elements that are not
+  the decimal number they read as (no number or text after it: "abc" reads
+  as 0; a saturated number; hexadecimal, octal "010" read as 8, a sign or
+  blanks; uint64[] elements in signed or unsigned decimal both read as
+  written), bool payloads other than "true" and "false" (read as false),
+  float payloads that strtof does not take whole or that are out of range;
+  type codes of the ten not in their ten-digit decimal form ("@0x76696E74");
+  a newline in a text given without --lines (the first, with their count):
+  flatten() writes one only inside a key or string.
 
 --lines: each line of the input that is not blank is a map text of its own,
 checked on its own; its findings read "line <L>: offset <N>: <finding>", N

@@ -386,7 +386,7 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
         {"k=[" + std::string(100001, '1') + "]@1634299508",
          "offset 3: array element of 100001 bytes is over the limit of 100000 bytes: it and "
          "the rest of the array are dropped\n"},
-        {"k=[" + std::string(100000, '1') + "]@1634299508", ""},
+        {"k=[" + std::string(100000, 'x') + "]@1634956402", ""},
         {nestedText(63), ""},
         {nestedText(64),
          "offset 192: map nested 64 levels deep, the deepest the reader goes: it is left "
@@ -402,6 +402,75 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
         EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << shown;
         EXPECT_EQ(countLines(r.err), c.findings.empty() ? 0u : 1u) << shown << "\n" << r.err;
     }
+}
+
+// Each payload that does not read back as it is written, with what it reads as.
+TEST(RivoUtilsCheck, ReportsPayloadsThatDoNotReadAsWritten) {
+    const struct {
+        std::string text;
+        std::string findings;
+    } cases[] = {
+        {"a=abc@1986621044", "offset 2: int32 payload \"abc\" reads as 0\n"},
+        {"a=@1986621044", "offset 2: int32 payload \"\" reads as 0\n"},
+        {"a=12x@1986621044", "offset 2: int32 payload \"12x\" reads as 12\n"},
+        {"a=99999999999@1986621044",
+         "offset 2: int32 payload \"99999999999\" reads as 2147483647\n"},
+        {"a=-99999999999999999999@1986817639",
+         "offset 2: int64 payload \"-99999999999999999999\" reads as -9223372036854775808\n"},
+        {"a=0x10@1986621044", "offset 2: int32 payload \"0x10\" reads as 16\n"},
+        {"a=010@1986621044", "offset 2: int32 payload \"010\" reads as 8\n"},
+        {"a=+5@1986621044;b= 6@1986817639",
+         "offset 2: int32 payload \"+5\" reads as 5\noffset 18: int64 payload \" 6\" reads as 6\n"},
+        {"a=yes@1986161774;b=TRUE@1986161774",
+         "offset 2: bool payload \"yes\" reads as false\noffset 19: bool payload \"TRUE\" reads as "
+         "false\n"},
+        {"a=1.5x@1986423924", "offset 2: float payload \"1.5x\" reads as 1.5\n"},
+        {"a=one@1986423924", "offset 2: float payload \"one\" reads as 0\n"},
+        {"a=1e99@1986423924", "offset 2: float payload \"1e99\" reads as inf\n"},
+        {"a=[1,x,3]@1634299508", "offset 5: int32[] element \"x\" reads as 0\n"},
+        {"a=[1,,3]@1634496103", "offset 5: int64[] element \"\" reads as 0\n"},
+        {"a=[-1,18446744073709551615,18446744073709551616]@1635085422",
+         "offset 27: uint64[] element \"18446744073709551616\" reads as 18446744073709551615\n"},
+        {"m=[a=x@1986621044\\b=[n=2x@1986621044]@1634689642]@1634689642",
+         "offset 5: int32 payload \"x\" reads as 0\noffset 23: int32 payload \"2x\" reads as 2\n"},
+        {"a=" + std::string(50, '9') + "@1986621044",
+         "offset 2: int32 payload \"" + std::string(40, '9') + "\"... reads as 2147483647\n"},
+        {"a=1@0x76696E74",
+         "offset 4: type code \"0x76696E74\" is not in its ten-digit decimal form: it reads as "
+         "1986621044 (int32)\n"},
+        {"a=1@ 1986621044;b=x@+1987277938;c=1@1986621044x",
+         "offset 4: type code \" 1986621044\" is not in its ten-digit decimal form: it reads as "
+         "1986621044 (int32)\n"
+         "offset 20: type code \"+1987277938\" is not in its ten-digit decimal form: it reads as "
+         "1987277938 (string)\n"
+         "offset 36: type code \"1986621044x\" is not in its ten-digit decimal form: it reads as "
+         "1986621044 (int32)\n"},
+        // What flatten() writes reads as written.
+        {"a=-2147483648@1986621044;b=0@1986621044;c=-0@1986423924;d=1.23457e+06@1986423924;"
+         "e=-nan@1986423924;f=false@1986161774;g=[-1,0]@1635085422;s=0x1@1987277938",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"check"}, c.text);
+        EXPECT_EQ(r.out, c.findings) << c.text;
+        EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << c.text;
+    }
+}
+
+// A log excerpt given without --lines: the entry c becomes part of b's value.
+TEST(RivoUtilsCheck, ReportsANewlineInATextGivenWithoutLines) {
+    const Result one = run({"check"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938");
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.out,
+              "offset 29: a newline inside the text: flatten() writes one only inside a key or "
+              "string; for one text per line, give --lines\n");
+    const Result two = run({"check"}, "a=1@1986621044\nb=x@1987277938\nc=2@1987277938\n");
+    EXPECT_EQ(two.out,
+              "offset 14: a newline inside the text (2 in all): flatten() writes one only inside "
+              "a key or string; for one text per line, give --lines\n");
+    const Result lines = run({"check", "--lines"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938");
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.out, "");
 }
 
 // The JSON form of nestedText(depth).
