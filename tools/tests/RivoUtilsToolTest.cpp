@@ -154,9 +154,9 @@ TEST(RivoUtilsDecode, ReadsStandardInputWithoutItsTrailingNewline) {
     }
 }
 
-TEST(RivoUtilsDecode, LibraryLogLinesGoToStderrCut) {
+TEST(RivoUtilsDecode, LenientShowsWhatIsReadAndTheLibraryLogLinesCut) {
     const std::string text = "a=1@1986621044;k=" + std::string(100001, 'x') + ";b=2@1986621044";
-    const Result r = run({"decode"}, text);
+    const Result r = run({"decode", "--lenient"}, text);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a: int32 1\n");
     EXPECT_EQ(countLines(r.err), 1u) << r.err;
@@ -473,6 +473,86 @@ TEST(RivoUtilsCheck, ReportsANewlineInATextGivenWithoutLines) {
     EXPECT_EQ(lines.out, "");
 }
 
+// decode shows nothing of a text not read exactly, and says what and where.
+TEST(RivoUtilsDecode, RefusesATextNotReadExactlyNamingKeyAndOffset) {
+    const char kSummary1[] =
+        "rivo-utils decode: 1 finding: the text is not read exactly; nothing shown (--lenient "
+        "shows what is read)\n";
+    const struct {
+        std::string text;
+        std::string err;
+        std::string lenient;
+    } cases[] = {
+        // Truncated in the middle of a map array.
+        {"fps=30@1986621044;streams=[a=1@1986621044",
+         "rivo-utils decode: offset 26: key streams: this '[' never closes; the value ends at "
+         "the next ';'\n"
+         "rivo-utils decode: offset 26: key streams: int32 payload \"[a=1\" reads as 0\n"
+         "rivo-utils decode: 2 findings: the text is not read exactly; nothing shown "
+         "(--lenient shows what is read)\n",
+         "fps: int32 30\nstreams: int32 0\n"},
+        // An array's bracket that never closes: what the library logs, in check's words.
+        {"ia=[1,2@1634299508",
+         "rivo-utils decode: offset 3: key ia: this '[' never closes; the value ends at the "
+         "next ';'\n"
+         "rivo-utils decode: offset 3: key ia: array payload of type int32[] is not enclosed in "
+         "'[' and ']'\n"
+         "rivo-utils decode: offset 6: key ia: array element ended neither by its separator "
+         "nor by ']': it and the rest of the array are dropped\n"
+         "rivo-utils decode: 3 findings: the text is not read exactly; nothing shown "
+         "(--lenient shows what is read)\n",
+         "ia: int32[] [1]\n"},
+        {"m=[a=1@1986621044\\b=[c=x@1986621044]@1634689642]@1634689642",
+         "rivo-utils decode: offset 23: key m[1].b[0].c: int32 payload \"x\" reads as 0\n" +
+             std::string(kSummary1),
+         "m: map[] (2)\n  [0]\n    a: int32 1\n  [1]\n    b: map[] (1)\n      [0]\n"
+         "        c: int32 0\n"},
+        {"d=1@1986621044;d=2@1986621044",
+         "rivo-utils decode: offset 15: key d: repeated key d (first at offset 0): the last one "
+         "wins\n" +
+             std::string(kSummary1),
+         "d: int32 2\n"},
+        {"a=1@1986621044;junk",
+         "rivo-utils decode: offset 15: text without '=' after the last entry is dropped\n" +
+             std::string(kSummary1),
+         "a: int32 1\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"decode"}, c.text);
+        EXPECT_EQ(r.status, 1) << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+        EXPECT_EQ(r.err, c.err) << c.text;
+        const Result json = run({"decode", "--json"}, c.text);
+        EXPECT_EQ(json.status, 1) << c.text;
+        EXPECT_EQ(json.out, "") << c.text;
+        const Result lenient = run({"decode", "--lenient"}, c.text);
+        EXPECT_EQ(lenient.status, 0) << c.text;
+        EXPECT_EQ(lenient.out, c.lenient) << c.text;
+    }
+    // A string beginning with a '[' that never closes reads as written.
+    const Result string = run({"decode"}, "k=[x@1987277938;z=1@1986621044");
+    EXPECT_EQ(string.status, 0) << string.err;
+    EXPECT_EQ(string.out, "k: string \"[x\"\nz: int32 1\n");
+}
+
+TEST(RivoUtilsDecode, LinesFindingsCarryTheirLineNumbersAndNothingIsShown) {
+    const Result r =
+        run({"decode", "--lines"},
+            "a=1@1986621044\n\nb=yes@1986161774\nc=[1,x]@1634299508;c=[2]@1634299508\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "rivo-utils decode: line 3: offset 2: key b: bool payload \"yes\" reads as false\n"
+              "rivo-utils decode: line 4: offset 5: key c: int32[] element \"x\" reads as 0\n"
+              "rivo-utils decode: line 4: offset 19: key c: repeated key c (first at offset 0): "
+              "the last one wins\n"
+              "rivo-utils decode: 3 findings: the text is not read exactly; nothing shown "
+              "(--lenient shows what is read)\n");
+    const Result clean = run({"decode", "--lines"}, "a=1@1986621044\n\nb=true@1986161774\n");
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "line 1:\na: int32 1\nline 3:\nb: bool true\n");
+}
+
 // The JSON form of nestedText(depth).
 std::string nestedJson(int depth) {
     std::string json = R"({"z": 1})";
@@ -658,10 +738,16 @@ TEST(RivoUtilsInput, RefusesAFileNameGivenAsTheText) {
                              "'; to read the file, give -f " + file.path() + " (see rivo-utils " +
                              command + " --help)\n");
     }
-    // A text that names no file is read as a text, as before.
+    // A text that names no file is read as a text, as before: one without
+    // an entry, which decode refuses unless --lenient.
     const Result notAFile = run({"decode", "--json", "/nonexistent/rivo-utils-input"});
-    EXPECT_EQ(notAFile.status, 0);
-    EXPECT_EQ(notAFile.out, "{}\n");
+    EXPECT_EQ(notAFile.status, 1);
+    EXPECT_EQ(notAFile.out, "");
+    EXPECT_EQ(notAFile.err.find("rivo-utils decode: offset 0: text without '='"), 0u)
+        << notAFile.err;
+    const Result lenient = run({"decode", "--json", "--lenient", "/nonexistent/rivo-utils-input"});
+    EXPECT_EQ(lenient.status, 0);
+    EXPECT_EQ(lenient.out, "{}\n");
 }
 
 TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
@@ -672,7 +758,7 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
         "  \n"
         "k=[x@1987277938;z=1@1986621044\n"
         "d=1@1986621044;d=2@1986621044";
-    const Result tree = run({"decode", "--lines"}, excerpt);
+    const Result tree = run({"decode", "--lines", "--lenient"}, excerpt);
     EXPECT_EQ(tree.status, 0) << tree.err;
     EXPECT_EQ(tree.out,
               "line 1:\na: int32 1\nb: string \"x\"\n"
@@ -696,7 +782,7 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
     EXPECT_EQ(clean.out, "");
 
     const Result logged =
-        run({"decode", "--lines"},
+        run({"decode", "--lines", "--lenient"},
             "a=1@1986621044\nk=" + std::string(100001, 'x') + ";b=2@1986621044\n");
     EXPECT_EQ(logged.out, "line 1:\na: int32 1\nline 2:\n");
     EXPECT_EQ(
