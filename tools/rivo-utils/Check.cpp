@@ -64,10 +64,17 @@ std::string writtenInteger(Integer value) {
     return written([value](maptext::TextBuffer& out) { maptext::appendInteger(out, value); });
 }
 
-// Whether [p, end) is exactly what the writer writes for `value`.
+// Whether [p, end) is exactly what the writer writes for `value`. Written
+// into a buffer kept for the process, so that no payload costs an allocation.
 template <typename Integer>
 bool writtenAs(const char* p, const char* end, Integer value) {
-    return std::string_view(p, static_cast<size_t>(end - p)) == writtenInteger(value);
+    static maptext::TextBuffer scratch(64);
+    char* const start = scratch.room(0);
+    maptext::appendInteger(scratch, value);
+    const char* const stop = scratch.room(0);
+    scratch.commit(start);
+    const size_t length = static_cast<size_t>(end - p);
+    return static_cast<size_t>(stop - start) == length && std::memcmp(start, p, length) == 0;
 }
 
 // Whether strtof, whose rule the reader's floats follow (the tool runs in the
@@ -100,7 +107,7 @@ public:
     }
     // A finding at `at` in the entry being read.
     void report(const char* at, std::string message) {
-        report(at, mMaps.back().entryPath, std::move(message));
+        report(at, currentEntryPath(), std::move(message));
     }
 
     void mapBegin(const char* text, const char*, int) override {
@@ -122,7 +129,7 @@ public:
     }
 
     void keyOverLimit(const char* key, size_t length) override {
-        report(key, pathOf(key, key + length),
+        report(key, pathOf(mMaps.back(), key, key + length),
                "key of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
                    ": reading stops here, the rest is dropped");
     }
@@ -130,7 +137,7 @@ public:
     // The key of the entry whose value starts at `value` runs from the end of
     // the entry before (the map's start for the first) to the '=' before `value`.
     void valueOverLimit(const char* value, size_t length) override {
-        report(value, pathOf(mMaps.back().nextKey, value - 1),
+        report(value, pathOf(mMaps.back(), mMaps.back().nextKey, value - 1),
                "value of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
                    ": reading stops here, this entry and the rest are dropped");
     }
@@ -140,19 +147,20 @@ public:
     // (see valueRead()).
     void bracketNeverCloses(const char* open) override {
         MapFrame& map = mMaps.back();
-        report(open, pathOf(map.nextKey, open - 1),
+        report(open, pathOf(map, map.nextKey, open - 1),
                "this '[' never closes; the value ends at the next ';'");
         map.unclosedBracket = mFindings.size();
     }
 
     void entry(const char* key, size_t keyLength, const char*, const char*) override {
         MapFrame& map = mMaps.back();
-        map.entryPath = pathOf(key, key + keyLength);
+        map.key = key;
+        map.keyLength = keyLength;
         const std::string_view name(key, keyLength);
-        const auto seen = map.firstSeen.emplace(name, offset(key));
-        if (!seen.second) {
+        const size_t first = map.firstSeen.firstOffset(name, offset(key));
+        if (first != offset(key)) {
             report(key, "repeated key " + displayKey(name) + " (first at offset " +
-                            std::to_string(seen.first->second) + "): the last one wins");
+                            std::to_string(first) + "): the last one wins");
         }
     }
 
@@ -228,31 +236,65 @@ public:
     }
 
 private:
+    // The keys of a map's entries so far, each with the offset of its first
+    // entry. While the keys ascend, as in every text flatten() writes, they
+    // are kept in order in a vector; the keys after the first that does not
+    // ascend go into a hash table.
+    class KeysSeen {
+    public:
+        // The offset of the first entry of `key`; `at`, where this entry is,
+        // for a key not seen before (which is then kept).
+        size_t firstOffset(std::string_view key, size_t at) {
+            if (mAscending && (mSorted.empty() || mSorted.back().first < key)) {
+                mSorted.emplace_back(key, at);
+                return at;
+            }
+            mAscending = false;
+            const auto found = std::lower_bound(mSorted.begin(), mSorted.end(), key,
+                                                [](const std::pair<std::string_view, size_t>& a,
+                                                   std::string_view k) { return a.first < k; });
+            if (found != mSorted.end() && found->first == key) return found->second;
+            return mOthers.emplace(key, at).first->second;
+        }
+
+    private:
+        bool mAscending = true;
+        std::vector<std::pair<std::string_view, size_t>> mSorted;
+        std::unordered_map<std::string_view, size_t> mOthers;
+    };
+
     // A map being read.
     struct MapFrame {
         std::string path;               // "" for the whole text's map
-        std::string entryPath;          // of the entry being read
+        const char* key = nullptr;      // of the entry being read
+        size_t keyLength = 0;
         const char* nextKey = nullptr;  // where the next entry's key starts
         int32_t arrayType = 0;          // of the last array payload told
         size_t elementCount = 0;        // of that array, when a map array
         size_t unclosedBracket = 0;  // 1 + the index in mFindings of the entry's unclosed '[', or 0
-        std::unordered_map<std::string_view, size_t> firstSeen;  // offset of each key's first entry
+        KeysSeen firstSeen;
     };
 
     size_t offset(const char* p) const { return static_cast<size_t>(p - mBegin); }
 
-    // The path of the entry whose key is [key, keyEnd) in the map being read
-    // (entryPath()), the key cut as shown() cuts.
-    std::string pathOf(const char* key, const char* keyEnd) const {
+    // The path of the entry whose key is [key, keyEnd) in `map` (entryPath()),
+    // the key cut as shown() cuts. Made only for a finding.
+    static std::string pathOf(const MapFrame& map, const char* key, const char* keyEnd) {
         const size_t n = static_cast<size_t>(keyEnd - key);
         const std::string path =
-            entryPath(mMaps.back().path, std::string_view(key, std::min(n, kShownBytes)));
+            entryPath(map.path, std::string_view(key, std::min(n, kShownBytes)));
         return n > kShownBytes ? path + "..." : path;
+    }
+
+    // The path of the entry being read.
+    std::string currentEntryPath() const {
+        const MapFrame& map = mMaps.back();
+        return map.key != nullptr ? pathOf(map, map.key, map.key + map.keyLength) : map.path;
     }
 
     // The path of the map of `map`'s map array that is being read.
     static std::string mapPath(const MapFrame& map) {
-        return elementPath(map.entryPath, map.elementCount - 1);
+        return elementPath(pathOf(map, map.key, map.key + map.keyLength), map.elementCount - 1);
     }
 
     // What the single payload [p, end) of `type` reads as, in the form the

@@ -353,6 +353,8 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
         {kAllTypes, ""},
         {"b=2@1986621044;a=1@1986621044;b=3@1986621044",
          "offset 30: repeated key b (first at offset 0): the last one wins\n"},
+        {"c=1@1986621044;b=1@1986621044;b=2@1986621044",
+         "offset 30: repeated key b (first at offset 15): the last one wins\n"},
         {"k=[x@1987277938;z=1@1986621044",
          "offset 2: this '[' never closes; the value ends at the next ';'\n"},
         {"a=1;b=2@9",
