@@ -1,6 +1,10 @@
 #include "Check.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -10,7 +14,9 @@
 #include <utils/RefBase.h>
 
 #include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/NumberRules.h"
 #include "FlattenableMap/internal/ReadObserver.h"
+#include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
 #include "Text.h"
 
@@ -34,6 +40,54 @@ bool endsWithValueText(const char* p, const char* end) {
     return code.at != nullptr && code.whole && maptext::findType(code.code) != nullptr;
 }
 
+// Of a payload, element or key shown in a finding, the first bytes only.
+constexpr size_t kShownBytes = 40;
+
+// [p, end) quoted, cut to kShownBytes bytes ("..." after the quote when cut).
+std::string shown(const char* p, const char* end) {
+    const size_t n = static_cast<size_t>(end - p);
+    return n <= kShownBytes ? quote(std::string_view(p, n))
+                            : quote(std::string_view(p, kShownBytes)) + "...";
+}
+
+// What the library's writer appends through `append(buffer)`.
+template <typename Append>
+std::string written(Append append) {
+    maptext::TextBuffer out(32);
+    append(out);
+    const android::String8 text = out.toString8();
+    return std::string(text.c_str(), text.length());
+}
+
+template <typename Integer>
+std::string writtenInteger(Integer value) {
+    return written([value](maptext::TextBuffer& out) { maptext::appendInteger(out, value); });
+}
+
+// Whether [p, end) is exactly what the writer writes for `value`. Written
+// into a buffer kept for the process, so that no payload costs an allocation.
+template <typename Integer>
+bool writtenAs(const char* p, const char* end, Integer value) {
+    static maptext::TextBuffer scratch(64);
+    char* const start = scratch.room(0);
+    maptext::appendInteger(scratch, value);
+    const char* const stop = scratch.room(0);
+    scratch.commit(start);
+    const size_t length = static_cast<size_t>(end - p);
+    return static_cast<size_t>(stop - start) == length && std::memcmp(start, p, length) == 0;
+}
+
+// Whether strtof, whose rule the reader's floats follow (the tool runs in the
+// C locale), takes up all of [p, end) as a number in the range of a float.
+bool floatReadWhole(const char* p, const char* end) {
+    const std::string copy(p, end);
+    char* stop = nullptr;
+    errno = 0;
+    const float value = std::strtof(copy.c_str(), &stop);
+    return !copy.empty() && stop == copy.c_str() + copy.size() &&
+           !(errno == ERANGE && std::isinf(value));
+}
+
 // Turns what the library's reader meets into findings. The reader decides
 // where keys, values, payloads and elements begin and end; this class only
 // judges them.
@@ -47,44 +101,78 @@ public:
         return std::move(mFindings);
     }
 
-    void report(const char* at, std::string message) { mFindings.push_back({offset(at), std::move(message)}); }
+    // A finding at `at` in the entry whose path is `key` ("" for none).
+    void report(const char* at, std::string key, std::string message, bool readAsWritten = false) {
+        mFindings.push_back({offset(at), std::move(key), std::move(message), readAsWritten});
+    }
+    // A finding at `at` in the entry being read.
+    void report(const char* at, std::string message) {
+        report(at, currentEntryPath(), std::move(message));
+    }
 
-    void mapBegin(const char*, const char*, int) override { mFirstSeen.emplace_back(); }
-    void mapEnd() override { mFirstSeen.pop_back(); }
+    void mapBegin(const char* text, const char*, int) override {
+        MapFrame frame;
+        frame.path = mMaps.empty() ? "" : mapPath(mMaps.back());
+        frame.nextKey = text;
+        mMaps.push_back(std::move(frame));
+    }
+    void mapEnd() override { mMaps.pop_back(); }
 
     void mapTooDeep(const char* text, const char*, int depth) override {
-        report(text, "map nested " + std::to_string(depth) +
-                         " levels deep, the deepest the reader goes: it is left empty");
+        report(text, mapPath(mMaps.back()),
+               "map nested " + std::to_string(depth) +
+                   " levels deep, the deepest the reader goes: it is left empty");
     }
 
     void textWithoutEntry(const char* from, const char*) override {
-        report(from, "text without '=' after the last entry is dropped");
+        report(from, mMaps.back().path, "text without '=' after the last entry is dropped");
     }
 
     void keyOverLimit(const char* key, size_t length) override {
-        report(key, "key of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
-                        ": reading stops here, the rest is dropped");
+        report(key, pathOf(mMaps.back(), key, key + length),
+               "key of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
+                   ": reading stops here, the rest is dropped");
     }
 
+    // The key of the entry whose value starts at `value` runs from the end of
+    // the entry before (the map's start for the first) to the '=' before `value`.
     void valueOverLimit(const char* value, size_t length) override {
-        report(value, "value of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
-                          ": reading stops here, this entry and the rest are dropped");
+        report(value, pathOf(mMaps.back(), mMaps.back().nextKey, value - 1),
+               "value of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
+                   ": reading stops here, this entry and the rest are dropped");
     }
 
+    // The key runs from the end of the entry before to the '=' before `open`.
+    // When the value is read as a string it reads as written all the same
+    // (see valueRead()).
     void bracketNeverCloses(const char* open) override {
-        report(open, "this '[' never closes; the value ends at the next ';'");
+        MapFrame& map = mMaps.back();
+        report(open, pathOf(map, map.nextKey, open - 1),
+               "this '[' never closes; the value ends at the next ';'");
+        map.unclosedBracket = mFindings.size();
     }
 
     void entry(const char* key, size_t keyLength, const char*, const char*) override {
+        MapFrame& map = mMaps.back();
+        map.key = key;
+        map.keyLength = keyLength;
         const std::string_view name(key, keyLength);
-        const auto seen = mFirstSeen.back().emplace(name, offset(key));
-        if (!seen.second) {
+        const size_t first = map.firstSeen.firstOffset(name, offset(key));
+        if (first != offset(key)) {
             report(key, "repeated key " + displayKey(name) + " (first at offset " +
-                            std::to_string(seen.first->second) + "): the last one wins");
+                            std::to_string(first) + "): the last one wins");
         }
     }
 
-    void valueRead(const char* value, const char*, const char* close, int32_t type) override {
+    void valueRead(const char* value, const char* valueEnd, const char* close,
+                   int32_t type) override {
+        MapFrame& map = mMaps.back();
+        if (map.unclosedBracket != 0) {
+            mFindings[map.unclosedBracket - 1].readAsWritten = type == TypedValue::TYPE_STRING;
+            map.unclosedBracket = 0;
+        }
+        map.nextKey = valueEnd + 1;
+        typeCodeRead(value, valueEnd);
         if (close == nullptr || type == TypedValue::TYPE_MAP_ARRAY || type == TypedValue::TYPE_STRING_ARRAY) return;
         const char* const inner = maptext::findFirst(value, close, ';');
         if (inner != nullptr) {
@@ -92,6 +180,27 @@ public:
                               " reaches over this ';' in a value that is no map or string "
                               "array: a string beginning with '[' may have swallowed the "
                               "entries after it");
+        }
+    }
+
+    void payloadRead(int32_t type, const char* payload, const char* payloadEnd) override {
+        const std::string readAs = singleReadAs(type, payload, payloadEnd);
+        if (!readAs.empty()) {
+            report(payload, std::string(maptext::typeOf(type).name) + " payload " +
+                                shown(payload, payloadEnd) + " reads as " + readAs);
+        }
+    }
+
+    void elementRead(const char* element, const char* elementEnd) override {
+        MapFrame& map = mMaps.back();
+        if (map.arrayType == TypedValue::TYPE_MAP_ARRAY) {
+            ++map.elementCount;
+            return;
+        }
+        const std::string readAs = elementReadAs(map.arrayType, element, elementEnd);
+        if (!readAs.empty()) {
+            report(element, std::string(maptext::typeOf(map.arrayType).name) + " element " +
+                                shown(element, elementEnd) + " reads as " + readAs);
         }
     }
 
@@ -105,6 +214,8 @@ public:
     }
 
     bool arrayPayload(int32_t type, const char* payload, const char* payloadEnd) override {
+        mMaps.back().arrayType = type;
+        mMaps.back().elementCount = 0;
         const size_t n = static_cast<size_t>(payloadEnd - payload);
         if (n < 2 || payload[0] != '[' || payloadEnd[-1] != ']') {
             report(payload, std::string("array payload of type ") + maptext::typeOf(type).name +
@@ -125,7 +236,125 @@ public:
     }
 
 private:
+    // The keys of a map's entries so far, each with the offset of its first
+    // entry. While the keys ascend, as in every text flatten() writes, they
+    // are kept in order in a vector; the keys after the first that does not
+    // ascend go into a hash table.
+    class KeysSeen {
+    public:
+        // The offset of the first entry of `key`; `at`, where this entry is,
+        // for a key not seen before (which is then kept).
+        size_t firstOffset(std::string_view key, size_t at) {
+            if (mAscending && (mSorted.empty() || mSorted.back().first < key)) {
+                mSorted.emplace_back(key, at);
+                return at;
+            }
+            mAscending = false;
+            const auto found = std::lower_bound(mSorted.begin(), mSorted.end(), key,
+                                                [](const std::pair<std::string_view, size_t>& a,
+                                                   std::string_view k) { return a.first < k; });
+            if (found != mSorted.end() && found->first == key) return found->second;
+            return mOthers.emplace(key, at).first->second;
+        }
+
+    private:
+        bool mAscending = true;
+        std::vector<std::pair<std::string_view, size_t>> mSorted;
+        std::unordered_map<std::string_view, size_t> mOthers;
+    };
+
+    // A map being read.
+    struct MapFrame {
+        std::string path;               // "" for the whole text's map
+        const char* key = nullptr;      // of the entry being read
+        size_t keyLength = 0;
+        const char* nextKey = nullptr;  // where the next entry's key starts
+        int32_t arrayType = 0;          // of the last array payload told
+        size_t elementCount = 0;        // of that array, when a map array
+        size_t unclosedBracket = 0;  // 1 + the index in mFindings of the entry's unclosed '[', or 0
+        KeysSeen firstSeen;
+    };
+
     size_t offset(const char* p) const { return static_cast<size_t>(p - mBegin); }
+
+    // The path of the entry whose key is [key, keyEnd) in `map` (entryPath()),
+    // the key cut as shown() cuts. Made only for a finding.
+    static std::string pathOf(const MapFrame& map, const char* key, const char* keyEnd) {
+        const size_t n = static_cast<size_t>(keyEnd - key);
+        const std::string path =
+            entryPath(map.path, std::string_view(key, std::min(n, kShownBytes)));
+        return n > kShownBytes ? path + "..." : path;
+    }
+
+    // The path of the entry being read.
+    std::string currentEntryPath() const {
+        const MapFrame& map = mMaps.back();
+        return map.key != nullptr ? pathOf(map, map.key, map.key + map.keyLength) : map.path;
+    }
+
+    // The path of the map of `map`'s map array that is being read.
+    static std::string mapPath(const MapFrame& map) {
+        return elementPath(pathOf(map, map.key, map.key + map.keyLength), map.elementCount - 1);
+    }
+
+    // What the single payload [p, end) of `type` reads as, in the form the
+    // writer gives it, when that is not the payload's own text; else "".
+    static std::string singleReadAs(int32_t type, const char* p, const char* end) {
+        switch (type) {
+            case TypedValue::TYPE_INT32: {
+                const int32_t value = maptext::readInt32(p, end);
+                return writtenAs(p, end, value) ? "" : writtenInteger(value);
+            }
+            case TypedValue::TYPE_INT64: {
+                const int64_t value = maptext::readInt64(p, end);
+                return writtenAs(p, end, value) ? "" : writtenInteger(value);
+            }
+            case TypedValue::TYPE_FLOAT:
+                if (floatReadWhole(p, end)) return "";
+                return written([p, end](maptext::TextBuffer& out) {
+                    maptext::appendFloat(out, maptext::readFloat(p, end));
+                });
+            case TypedValue::TYPE_BOOL: {
+                // Only "true" reads as true.
+                const std::string_view text(p, static_cast<size_t>(end - p));
+                return text == "true" || text == "false" ? "" : "false";
+            }
+            default: return "";  // a string reads as written
+        }
+    }
+
+    // What the element [p, end) of an array of `type` reads as, as
+    // singleReadAs(); uint64[] elements in either the written (signed) or the
+    // unsigned decimal form read as written.
+    static std::string elementReadAs(int32_t type, const char* p, const char* end) {
+        switch (type) {
+            case TypedValue::TYPE_INT32_ARRAY: return singleReadAs(TypedValue::TYPE_INT32, p, end);
+            case TypedValue::TYPE_INT64_ARRAY: return singleReadAs(TypedValue::TYPE_INT64, p, end);
+            case TypedValue::TYPE_UINT64_ARRAY: {
+                const uint64_t value = maptext::readUint64(p, end);
+                if (writtenAs(p, end, value) || writtenAs(p, end, static_cast<long long>(value)))
+                    return "";
+                return writtenInteger(value);
+            }
+            default: return "";  // a string element reads as written
+        }
+    }
+
+    // A type code of the value text [value, valueEnd) that is one of the ten
+    // but not written as the writer writes it ('@' and ten decimal digits).
+    void typeCodeRead(const char* value, const char* valueEnd) {
+        const maptext::TypeCodeReading code = maptext::readTypeCode(value, valueEnd);
+        const maptext::TypeInfo* const type = maptext::findType(code.code);
+        if (code.at == nullptr || type == nullptr) return;
+        const size_t length = sizeof(maptext::TypeCodeText::bytes);
+        if (static_cast<size_t>(valueEnd - code.at) == length &&
+            std::memcmp(code.at, type->text.bytes, length) == 0) {
+            return;
+        }
+        report(code.at + 1, "type code " + shown(code.at + 1, valueEnd) +
+                                " is not in its ten-digit decimal form: " + "it reads as " +
+                                std::to_string(code.code) + " (" + type->name + ")");
+    }
 
     // Whether the backslashes in [p, end), the inside of a map array's
     // brackets, all stand between whole map texts. Reports the first one
@@ -162,25 +391,37 @@ private:
 
     const char* mBegin;
     std::vector<Finding> mFindings;
-    // Per map being read, outermost first: the offset of each key's first occurrence.
-    std::vector<std::unordered_map<std::string_view, size_t>> mFirstSeen;
+    std::vector<MapFrame> mMaps;  // the maps being read, outermost first
 };
 
 }  // namespace
 
-std::vector<Finding> checkMapText(std::string_view text) {
+CheckedRead readChecked(std::string_view text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     Checker checker(begin);
     const char* zero = maptext::findFirst(begin, end, '\0');
     if (zero != nullptr) {
-        checker.report(zero, "a zero byte ends the text here; the rest is ignored");
+        checker.report(zero, "", "a zero byte ends the text here; the rest is ignored");
     } else {
         zero = end;
     }
-    const android::sp<FlattenableMap> map = new FlattenableMap();
-    maptext::readObserved(*map, begin, zero, checker);
-    return checker.take();
+    if (const char* const newline = maptext::findFirst(begin, zero, '\n')) {
+        const size_t count = maptext::countByte(newline, zero, '\n');
+        checker.report(
+            newline, "",
+            "a newline inside the text" +
+                (count > 1 ? " (" + std::to_string(count) + " in all)" : "") +
+                ": flatten() writes one only inside a key or string; for one text per line, "
+                "give --lines");
+    }
+    CheckedRead result;
+    result.map = new FlattenableMap();
+    maptext::readObserved(*result.map, begin, zero, checker);
+    result.findings = checker.take();
+    return result;
 }
+
+std::vector<Finding> checkMapText(std::string_view text) { return readChecked(text).findings; }
 
 }  // namespace rivo_tool

@@ -6,11 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include <FlattenableMap.h>
+#include <utils/RefBase.h>
+
 namespace rivo_tool {
 
 struct Finding {
     size_t offset;        // byte offset into the whole text
+    std::string key;      // the path of the entry it is in, as decode names it
+                          // ("streams[1].id"); "" when it is in none
     std::string message;  // one line
+    // What is read is as written all the same: a string value beginning with
+    // a '[' that never closes.
+    bool readAsWritten = false;
 };
 
 // Reads `text` with the library's own reader (FlattenableMap::unflatten()
@@ -30,8 +38,26 @@ struct Finding {
 //     backslash inside a closed bracket of an element (a nested map array of
 //     two or more maps, a string[] element holding one), or one that does
 //     not follow a complete value text (a key or string holding one);
-//   - maps nested deeper than the reader goes, which are left empty.
+//   - maps nested deeper than the reader goes, which are left empty;
+//   - a payload that does not read as written: an int32 or int64 payload or
+//     an int32[] or int64[] element that is not the decimal number it reads
+//     as (no number, text after it, a saturated one, hexadecimal, octal, a
+//     sign or blanks), a uint64[] element that is neither the signed nor the
+//     unsigned decimal form of what it reads as, a bool payload other than
+//     "true" and "false", a float payload that strtof does not take whole or
+//     that is out of range; each with what it reads as;
+//   - a type code that is one of the ten but not in its ten-digit decimal form;
+//   - a newline (the first, with their count), which flatten() writes only
+//     inside a key or a string.
 // Finds nothing in a text that flatten() wrote unless one of those applies.
 std::vector<Finding> checkMapText(std::string_view text);
+
+// The map `text` reads as (what FlattenableMap::unflatten() gives) and the
+// findings of checkMapText(text), from one reading.
+struct CheckedRead {
+    android::sp<android::FlattenableMap> map;
+    std::vector<Finding> findings;
+};
+CheckedRead readChecked(std::string_view text);
 
 }  // namespace rivo_tool

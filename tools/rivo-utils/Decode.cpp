@@ -16,14 +16,6 @@ using android::TypedValue;
 
 namespace {
 
-std::string view(const String8& s) { return std::string(s.c_str(), s.length()); }
-
-// The path of an entry in messages: "key", "outer[1].key".
-std::string entryPath(const std::string& parent, const String8& key) {
-    const std::string shown = displayKey(view(key));
-    return parent.empty() ? shown : parent + "." + shown;
-}
-
 // ---- Tree --------------------------------------------------------------------
 
 template <typename T, typename Format>
@@ -43,10 +35,10 @@ void writeTree(const FlattenableMap& map, size_t indent, std::string& out) {
     for (size_t i = 0; i < map.size(); ++i) {
         const TypedValue& value = *map.valueAt(i);
         const char* type = typeName(value.mType);
-        out += pad + displayKey(view(map.keyAt(i))) + ": " + (type ? type : "?") + " ";
+        out += pad + displayKey(bytesOf(map.keyAt(i))) + ": " + (type ? type : "?") + " ";
         switch (value.mType) {
             case TypedValue::TYPE_STRING:
-                out += quote(view(*value.mValue.stringValue));
+                out += quote(bytesOf(*value.mValue.stringValue));
                 break;
             case TypedValue::TYPE_INT32_ARRAY:
                 out += listText(value.mValue.int32List, [](int v) { return std::to_string(v); });
@@ -61,7 +53,7 @@ void writeTree(const FlattenableMap& map, size_t indent, std::string& out) {
                 break;
             case TypedValue::TYPE_STRING_ARRAY:
                 out += listText(value.mValue.stringList,
-                                [](const String8& v) { return quote(view(v)); });
+                                [](const String8& v) { return quote(bytesOf(v)); });
                 break;
             case TypedValue::TYPE_MAP_ARRAY: {
                 const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
@@ -75,7 +67,7 @@ void writeTree(const FlattenableMap& map, size_t indent, std::string& out) {
                 continue;
             }
             default:  // int32, int64, float, bool: the map text's own form
-                out += view(value.toString());
+                out += bytesOf(value.toString());
         }
         out += '\n';
     }
@@ -84,7 +76,7 @@ void writeTree(const FlattenableMap& map, size_t indent, std::string& out) {
 // ---- JSON --------------------------------------------------------------------
 
 std::string utf8OrThrow(const String8& text, const std::string& path, const char* what) {
-    std::string s = view(text);
+    std::string s = bytesOf(text);
     const size_t bad = firstInvalidUtf8(s);
     if (bad != s.size()) {
         throw InputError("key " + path + ": " + what + " is not valid UTF-8 (byte " +
@@ -110,7 +102,7 @@ public:
         mOut += '{';
         for (size_t i = 0; i < map.size(); ++i) {
             if (i != 0) mOut += ',';
-            const std::string path = entryPath(parent, map.keyAt(i));
+            const std::string path = entryPath(parent, bytesOf(map.keyAt(i)));
             const TypedValue& value = *map.valueAt(i);
             const char* type = typeName(value.mType);
             if (type == nullptr) {
@@ -119,9 +111,9 @@ public:
             }
             // As the document did: the value's own faults are reported
             // before the key's.
-            const bool keyIsUtf8 = firstInvalidUtf8(view(map.keyAt(i))) == map.keyAt(i).length();
+            const bool keyIsUtf8 = firstInvalidUtf8(bytesOf(map.keyAt(i))) == map.keyAt(i).length();
             startMember(level + 1);
-            if (keyIsUtf8) scalar(Json(view(map.keyAt(i))));
+            if (keyIsUtf8) scalar(Json(bytesOf(map.keyAt(i))));
             mOut += mCompact ? ":{" : ": {";
             startMember(level + 2);
             mOut += mCompact ? "\"type\":" : "\"type\": ";
@@ -225,7 +217,7 @@ private:
             case TypedValue::TYPE_MAP_ARRAY: {
                 size_t index = 0;
                 array(*value.mValue.mapList, level, [&](const sp<FlattenableMap>& nested) {
-                    map(*nested, path + "[" + std::to_string(index++) + "]", level + 1);
+                    map(*nested, elementPath(path, index++), level + 1);
                 });
                 return;
             }

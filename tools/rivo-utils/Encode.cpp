@@ -190,9 +190,9 @@ void setMapArray(FlattenableMap& map, const std::string& key, const Json& v,
     List<sp<FlattenableMap>> list;
     size_t index = 0;
     for (const Json& e : arrayOf(v, path, "map[]")) {
-        const std::string elementPath = path + "[" + std::to_string(index++) + "]";
-        if (!e.is_object()) fail(elementPath, describe(e) + " is no object, which map[] needs");
-        list.push_back(buildMap(e, elementPath, depth + 1));
+        const std::string mapPath = elementPath(path, index++);
+        if (!e.is_object()) fail(mapPath, describe(e) + " is no object, which map[] needs");
+        list.push_back(buildMap(e, mapPath, depth + 1));
     }
     setList(map, key, list, TypedValue::TYPE_MAP_ARRAY);
 }
@@ -307,16 +307,15 @@ sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int dep
     values.reserve(object.size());
     for (const auto& member : object.items()) {
         const std::string& key = member.key();
-        const std::string shown = displayKey(key);
-        const std::string entryPath = path.empty() ? shown : path + "." + shown;
-        checkKey(key, entryPath);
+        const std::string keyPath = entryPath(path, key);
+        checkKey(key, keyPath);
         const Json& v = member.value();
         const sp<FlattenableMap> one = new FlattenableMap;
-        const int32_t typed = typedEntryCode(v, entryPath);
+        const int32_t typed = typedEntryCode(v, keyPath);
         if (typed != 0) {
-            setTyped(*one, key, typed, v["value"], entryPath, depth);
+            setTyped(*one, key, typed, v["value"], keyPath, depth);
         } else {
-            setTyped(*one, key, inferredType(v, entryPath), v, entryPath, depth);
+            setTyped(*one, key, inferredType(v, keyPath), v, keyPath, depth);
         }
         if (one->size() == 1) values.emplace_back(key, one->valueAt(0));
     }
@@ -328,13 +327,6 @@ sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int dep
 }
 
 // ---- Reading the text back ----------------------------------------------------
-
-std::string bytesOf(const String8& s) { return std::string(s.c_str(), s.length()); }
-
-std::string childPath(const std::string& parent, const String8& key) {
-    const std::string shown = displayKey(bytesOf(key));
-    return parent.empty() ? shown : parent + "." + shown;
-}
 
 // The float that the value text of `value` reads back as: flatten() writes
 // six significant digits, a rounding of the format itself and not a loss
@@ -378,7 +370,7 @@ std::string mapCount(size_t n) { return std::to_string(n) + (n == 1 ? " map" : "
 std::pair<std::string, std::string> backslashInside(const FlattenableMap& map,
                                                     const std::string& parent) {
     for (size_t i = 0; i < map.size(); ++i) {
-        const std::string path = childPath(parent, map.keyAt(i));
+        const std::string path = entryPath(parent, bytesOf(map.keyAt(i)));
         const TypedValue& value = *map.valueAt(i);
         if (bytesOf(map.keyAt(i)).find('\\') != std::string::npos) {
             return {path, "the key holds '\\'"};
@@ -425,7 +417,7 @@ std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
         std::string cause;
         size_t index = 0;
         for (const sp<FlattenableMap>& m : maps) {
-            const auto found = backslashInside(*m, path + "[" + std::to_string(index++) + "]");
+            const auto found = backslashInside(*m, elementPath(path, index++));
             if (!found.first.empty()) {
                 cause = " because of key " + found.first + ": " + found.second +
                         ", and inside a map of a map array the reader cuts at every '\\'";
@@ -438,7 +430,7 @@ std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
     auto j = read.begin();
     size_t index = 0;
     for (const sp<FlattenableMap>& m : maps) {
-        std::string d = firstDifference(*m, **j++, path + "[" + std::to_string(index++) + "]");
+        std::string d = firstDifference(*m, **j++, elementPath(path, index++));
         if (!d.empty()) return d;
     }
     return "";
@@ -492,7 +484,7 @@ std::string valueDifference(const TypedValue& a, const TypedValue& b, const std:
 std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,
                             const std::string& parent) {
     for (size_t i = 0; i < built.size(); ++i) {
-        const std::string path = childPath(parent, built.keyAt(i));
+        const std::string path = entryPath(parent, bytesOf(built.keyAt(i)));
         const sp<TypedValue>& read = back.get(built.keyAt(i).c_str());
         if (read == nullptr) {
             return "key " + path + ": the entry would not read back: a value before it that "
@@ -503,7 +495,7 @@ std::string firstDifference(const FlattenableMap& built, const FlattenableMap& b
     }
     for (size_t i = 0; i < back.size(); ++i) {
         if (!built.contains(back.keyAt(i).c_str())) {
-            return "key " + childPath(parent, back.keyAt(i)) +
+            return "key " + entryPath(parent, bytesOf(back.keyAt(i))) +
                    ": the text would read back with this entry, which the map does not hold";
         }
     }

@@ -1,34 +1,16 @@
 #include "Text.h"
 
-#include <TypedValue.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "FlattenableMap/internal/TypeCodes.h"
+
 namespace rivo_tool {
 
-using android::TypedValue;
+namespace maptext = android::maptext;
 
 namespace {
-
-struct TypeNameEntry {
-    int32_t code;
-    const char* name;
-};
-
-constexpr TypeNameEntry kTypeNames[] = {
-    {TypedValue::TYPE_INT32, "int32"},
-    {TypedValue::TYPE_INT64, "int64"},
-    {TypedValue::TYPE_FLOAT, "float"},
-    {TypedValue::TYPE_BOOL, "bool"},
-    {TypedValue::TYPE_STRING, "string"},
-    {TypedValue::TYPE_INT32_ARRAY, "int32[]"},
-    {TypedValue::TYPE_INT64_ARRAY, "int64[]"},
-    {TypedValue::TYPE_UINT64_ARRAY, "uint64[]"},
-    {TypedValue::TYPE_STRING_ARRAY, "string[]"},
-    {TypedValue::TYPE_MAP_ARRAY, "map[]"},
-};
 
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when
 // the bytes there are not one.
@@ -70,23 +52,15 @@ void appendHexEscape(std::string& out, unsigned char c) {
 }  // namespace
 
 const char* typeName(int32_t code) {
-    for (const TypeNameEntry& entry : kTypeNames) {
-        if (entry.code == code) return entry.name;
-    }
-    return nullptr;
+    const maptext::TypeInfo* const type = maptext::findType(code);
+    return type != nullptr ? type->name : nullptr;
 }
 
 int32_t typeCode(std::string_view name) {
-    for (const TypeNameEntry& entry : kTypeNames) {
-        if (name == entry.name) return entry.code;
+    for (const maptext::TypeInfo& type : maptext::kTypes) {
+        if (name == type.name) return type.code;
     }
     return 0;
-}
-
-bool isArrayType(int32_t code) {
-    return code == TypedValue::TYPE_INT32_ARRAY || code == TypedValue::TYPE_INT64_ARRAY ||
-           code == TypedValue::TYPE_UINT64_ARRAY || code == TypedValue::TYPE_STRING_ARRAY ||
-           code == TypedValue::TYPE_MAP_ARRAY;
 }
 
 size_t firstInvalidUtf8(std::string_view text) {
@@ -141,6 +115,17 @@ std::string displayKey(std::string_view key) {
         if (c <= 0x20 || c == 0x7F || c == '"' || c == '\\' || c == ':') bare = false;
     }
     return bare ? std::string(key) : quote(key);
+}
+
+std::string bytesOf(const android::String8& text) { return std::string(text.c_str(), text.length()); }
+
+std::string entryPath(const std::string& parent, std::string_view key) {
+    const std::string shown = displayKey(key);
+    return parent.empty() ? shown : parent + "." + shown;
+}
+
+std::string elementPath(const std::string& path, size_t index) {
+    return path + "[" + std::to_string(index) + "]";
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <utils/String8.h>
+
 namespace rivo_tool {
 
 // Bad input: the subcommand ends with exit status 1 and this message as one
@@ -19,13 +21,12 @@ public:
 };
 
 // The tool's name of a type code ("int32", "int64", "float", "bool",
-// "string", "int32[]", "int64[]", "uint64[]", "string[]", "map[]"), or null
-// for a code that is none of the ten.
+// "string", "int32[]", "int64[]", "uint64[]", "string[]", "map[]": the
+// library's type table, FlattenableMap/internal/TypeCodes.h), or null for a
+// code that is none of the ten.
 const char* typeName(int32_t code);
 // The type code of one of those names, or 0 for any other text.
 int32_t typeCode(std::string_view name);
-// True for the five array codes.
-bool isArrayType(int32_t code);
 
 // Offset of the first byte of `text` that is not part of well-formed UTF-8
 // (overlong forms, surrogates and code points above U+10FFFF count as
@@ -41,6 +42,16 @@ std::string quote(std::string_view text);
 // is well-formed UTF-8 and holds no control byte, blank, '"', '\' or ':';
 // quote() otherwise.
 std::string displayKey(std::string_view key);
+
+// The bytes of `text`, zero bytes included.
+std::string bytesOf(const android::String8& text);
+
+// How messages name entries: the path of the entry `key` in the map at
+// `parent` ("" for the map of the whole text) is the key as displayKey()
+// shows it, after `parent` and '.' when there is one: "fps", "streams[1].id".
+std::string entryPath(const std::string& parent, std::string_view key);
+// The path of the map at `index` (from 0) of the map array at `path`: "streams[1]".
+std::string elementPath(const std::string& path, size_t index);
 
 // Of `names`, the one that the fewest single-byte edits (insertion,
 // deletion, change, exchange of two neighbours) turn into `word`, when it

@@ -1,7 +1,8 @@
 // rivo-utils: reads, writes and checks map texts, and prints the library's
 // names of status codes, dataspaces and FourCC codes.
 //
-// Exit status: 0 success, 1 bad input (one line on stderr), 2 bad usage.
+// Exit status: 0 success, 1 bad input (one line on stderr; decode and check:
+// one line per finding and their count), 2 bad usage.
 
 #include <cstdio>
 #include <cstring>
@@ -40,8 +41,15 @@ newline of a file or of standard input is dropped. An argument that holds no
 )help";
 
 const char kDecodeHelp[] = R"help(
-The text is read as the library reads it; lines the library logs on the way
-go to stderr.
+The text is read as the library reads it, and judged as "rivo-utils check"
+judges it. When check would report anything (but a string beginning with a
+'[' that never closes, which reads as written), or the library logs
+anything, nothing is shown: each finding goes to stderr as
+  rivo-utils decode: offset <N>: key <path>: <finding>
+(N counts bytes from 0; "key <path>: " only for a finding inside an entry,
+the path as "streams[1].id"), then a line with their count; exit status 1.
+--lenient: show what the library reads whatever the findings, with the
+lines the library logs on the way on stderr, and exit 0.
 
 Tree (default): one line per entry, in key order:
   <key>: <type> <value>
@@ -73,9 +81,16 @@ identical text, but for the cases docs/map-text.md lists that do not read
 back the same.
 
 --lines: each line of the input that is not blank is a map text of its own;
-each is shown after a line "line <N>:" (N counted from 1), and the library's
-log lines say "line <N>:" too.
+each is shown after a line "line <N>:" (N counted from 1). Its findings read
+"rivo-utils decode: line <N>: offset <K>: ...", K counted from the line's
+first byte; a finding in any line means nothing is shown. With --lenient the
+library's log lines say "line <N>:" too.
 )help";
+
+const char kDecodeExitHelp[] =
+    "Exit status: 0 success, 1 bad input (the text is not read exactly: its findings on\n"
+    "stderr, as above; or it cannot be shown: one line on stderr says what and where),\n"
+    "2 bad usage.";
 
 const char kEncodeHelp[] = R"help(
 JSON is an object, one member per entry. Prints the map text the library
@@ -118,7 +133,17 @@ after a round trip (N counts bytes from 0):
   map arrays whose elements hold backslashes, which the format cannot cut
   apart (nested map arrays of two or more maps, strings or keys holding a
   backslash inside a nested map); maps nested 64 map arrays deep, which
-  the reader leaves empty; text without '='; a zero byte.
+  the reader leaves empty; text without '='; a zero byte;
+  payloads that do not read as written, with what they read as: int32 and
+  int64 payloads and int32[], int64[] and uint64[] elements that are not
+  the decimal number they read as (no number or text after it: "abc" reads
+  as 0; a saturated number; hexadecimal, octal "010" read as 8, a sign or
+  blanks; uint64[] elements in signed or unsigned decimal both read as
+  written), bool payloads other than "true" and "false" (read as false),
+  float payloads that strtof does not take whole or that are out of range;
+  type codes of the ten not in their ten-digit decimal form ("@0x76696E74");
+  a newline in a text given without --lines (the first, with their count):
+  flatten() writes one only inside a key or string.
 
 --lines: each line of the input that is not blank is a map text of its own,
 checked on its own; its findings read "line <L>: offset <N>: <finding>", N
@@ -139,6 +164,7 @@ struct Options {
     bool json = false;
     bool compact = false;
     bool lines = false;
+    bool lenient = false;
     bool list = false;
     std::string number;
     CLI::Option* numberOption = nullptr;
@@ -191,41 +217,107 @@ std::string inputHelp(const char* name, char requiredByte) {
 
 // ---- decode ----------------------------------------------------------------
 
+// The decoded form of `map`.
+std::string decoded(const android::FlattenableMap& map, const Options& o) {
+    return o.json ? decodeJson(map, o.compact) : decodeTree(map);
+}
+
 // The decoded form of one map text, with the library's log lines on stderr.
-std::string decodeOne(const std::string& text, const Options& o, const std::string& logPrefix) {
+std::string decodeLenient(const std::string& text, const Options& o, const std::string& logPrefix) {
     const size_t logged = libraryLogLines().size();
     const android::sp<android::FlattenableMap> map = new android::FlattenableMap;
     map->unflatten(android::String8(text.data(), text.size()));
     reportLibraryLog("decode", logPrefix, logged);
-    return o.json ? decodeJson(*map, o.compact) : decodeTree(*map);
+    return decoded(*map, o);
 }
+
+// Decoding that refuses a text not read exactly: what is wrong goes to
+// `problems`, one line each, and the decoded texts to `out` while there is
+// nothing wrong.
+struct ExactDecoding {
+    std::string out;
+    std::string problems;
+    size_t count = 0;
+
+    // Reads `text`; `prefix` ("line <N>: " or "") starts each of its lines.
+    void add(const std::string& text, const Options& o, const std::string& prefix) {
+        const size_t logged = libraryLogCount();
+        const size_t kept = libraryLogLines().size();
+        const CheckedRead read = readChecked(text);
+        const size_t countBefore = count;
+        for (const Finding& f : read.findings) {
+            if (f.readAsWritten) continue;
+            problems += "rivo-utils decode: " + prefix + "offset " + std::to_string(f.offset) +
+                        ": " + (f.key.empty() ? "" : "key " + f.key + ": ") + f.message + "\n";
+            ++count;
+        }
+        // What the library logs, check finds too; should it find nothing, the
+        // log's own lines say what.
+        if (count == countBefore && libraryLogCount() != logged) {
+            const std::vector<std::string>& lines = libraryLogLines();
+            for (size_t i = kept; i < lines.size(); ++i) {
+                problems += "rivo-utils decode: " + prefix + lines[i] + "\n";
+            }
+            count += libraryLogCount() - logged;
+        }
+        if (count == 0) out += decoded(*read.map, o);
+    }
+};
 
 void configureDecode(CLI::App& sub, Options& o) {
     addInput(sub, o, "TEXT", "Map text", '=');
     sub.add_flag("--json", o.json, "Write lossless typed JSON instead of the tree");
     sub.add_flag("--compact", o.compact, "With --json: the JSON on one line")->needs("--json");
     sub.add_flag("--lines", o.lines, "One map text per line; each shown after \"line <N>:\"");
-    sub.footer(inputHelp("TEXT", '=') + kDecodeHelp + "\n" + kExitHelp);
+    sub.add_flag("--lenient", o.lenient,
+                 "Show what the library reads even when the text is not read exactly (exit 0)");
+    sub.footer(inputHelp("TEXT", '=') + kDecodeHelp + "\n" + kDecodeExitHelp);
 }
 
 int runDecode(Options& o) {
     const std::string text = inputText(o);
+    if (o.lenient) {
+        if (!o.lines) {
+            writeOut(decodeLenient(text, o, ""));
+        } else {
+            for (const InputLine& line : nonBlankLines(text)) {
+                const std::string prefix = "line " + std::to_string(line.number) + ": ";
+                std::string out;
+                try {
+                    out = decodeLenient(line.text, o, prefix);
+                } catch (const InputError& e) {
+                    throw InputError(prefix + e.what());
+                }
+                writeOut("line " + std::to_string(line.number) + ":\n" + out);
+            }
+        }
+        reportLibraryLogNotKept("decode");
+        return 0;
+    }
+    ExactDecoding decoding;
     if (!o.lines) {
-        writeOut(decodeOne(text, o, ""));
+        decoding.add(text, o, "");
     } else {
         for (const InputLine& line : nonBlankLines(text)) {
             const std::string prefix = "line " + std::to_string(line.number) + ": ";
-            std::string out;
+            if (decoding.count == 0) decoding.out += "line " + std::to_string(line.number) + ":\n";
             try {
-                out = decodeOne(line.text, o, prefix);
+                decoding.add(line.text, o, prefix);
             } catch (const InputError& e) {
                 throw InputError(prefix + e.what());
             }
-            writeOut("line " + std::to_string(line.number) + ":\n" + out);
         }
     }
-    reportLibraryLogNotKept("decode");
-    return 0;
+    if (decoding.count == 0) {
+        writeOut(decoding.out);
+        return 0;
+    }
+    std::fputs(decoding.problems.c_str(), stderr);
+    std::fprintf(stderr,
+                 "rivo-utils decode: %zu finding%s: the text is not read exactly; nothing shown "
+                 "(--lenient shows what is read)\n",
+                 decoding.count, decoding.count == 1 ? "" : "s");
+    return kExitBadInput;
 }
 
 // ---- encode ----------------------------------------------------------------
@@ -303,15 +395,19 @@ void configureEvent(CLI::App& sub, Options& o) {
                kExitHelp);
 }
 
-int runEvent(Options& o) {
+// Prints `list()` for --list, else `lookUp()` of the argument `name`.
+int printListOrLookUp(const Options& o, const char* name, std::string (*list)(),
+                      std::string (*lookUp)(const std::string&)) {
     if (o.list) {
-        writeOut(eventList());
+        writeOut(list());
         return 0;
     }
-    requireNumber(o, "CODE");
-    writeOut(eventName(o.number) + "\n");
+    requireNumber(o, name);
+    writeOut(lookUp(o.number) + "\n");
     return 0;
 }
+
+int runEvent(Options& o) { return printListOrLookUp(o, "CODE", eventList, eventName); }
 
 void configureDataspace(CLI::App& sub, Options& o) {
     addNumber(sub, o, "VALUE",
@@ -327,13 +423,7 @@ void configureDataspace(CLI::App& sub, Options& o) {
 }
 
 int runDataspace(Options& o) {
-    if (o.list) {
-        writeOut(dataspaceList());
-        return 0;
-    }
-    requireNumber(o, "VALUE");
-    writeOut(dataspaceName(o.number) + "\n");
-    return 0;
+    return printListOrLookUp(o, "VALUE", dataspaceList, dataspaceName);
 }
 
 void configureFourcc(CLI::App& sub, Options& o) {

@@ -154,9 +154,9 @@ TEST(RivoUtilsDecode, ReadsStandardInputWithoutItsTrailingNewline) {
     }
 }
 
-TEST(RivoUtilsDecode, LibraryLogLinesGoToStderrCut) {
+TEST(RivoUtilsDecode, LenientShowsWhatIsReadAndTheLibraryLogLinesCut) {
     const std::string text = "a=1@1986621044;k=" + std::string(100001, 'x') + ";b=2@1986621044";
-    const Result r = run({"decode"}, text);
+    const Result r = run({"decode", "--lenient"}, text);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a: int32 1\n");
     EXPECT_EQ(countLines(r.err), 1u) << r.err;
@@ -353,6 +353,8 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
         {kAllTypes, ""},
         {"b=2@1986621044;a=1@1986621044;b=3@1986621044",
          "offset 30: repeated key b (first at offset 0): the last one wins\n"},
+        {"c=1@1986621044;b=1@1986621044;b=2@1986621044",
+         "offset 30: repeated key b (first at offset 15): the last one wins\n"},
         {"k=[x@1987277938;z=1@1986621044",
          "offset 2: this '[' never closes; the value ends at the next ';'\n"},
         {"a=1;b=2@9",
@@ -386,7 +388,7 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
         {"k=[" + std::string(100001, '1') + "]@1634299508",
          "offset 3: array element of 100001 bytes is over the limit of 100000 bytes: it and "
          "the rest of the array are dropped\n"},
-        {"k=[" + std::string(100000, '1') + "]@1634299508", ""},
+        {"k=[" + std::string(100000, 'x') + "]@1634956402", ""},
         {nestedText(63), ""},
         {nestedText(64),
          "offset 192: map nested 64 levels deep, the deepest the reader goes: it is left "
@@ -402,6 +404,155 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
         EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << shown;
         EXPECT_EQ(countLines(r.err), c.findings.empty() ? 0u : 1u) << shown << "\n" << r.err;
     }
+}
+
+// Each payload that does not read back as it is written, with what it reads as.
+TEST(RivoUtilsCheck, ReportsPayloadsThatDoNotReadAsWritten) {
+    const struct {
+        std::string text;
+        std::string findings;
+    } cases[] = {
+        {"a=abc@1986621044", "offset 2: int32 payload \"abc\" reads as 0\n"},
+        {"a=@1986621044", "offset 2: int32 payload \"\" reads as 0\n"},
+        {"a=12x@1986621044", "offset 2: int32 payload \"12x\" reads as 12\n"},
+        {"a=99999999999@1986621044",
+         "offset 2: int32 payload \"99999999999\" reads as 2147483647\n"},
+        {"a=-99999999999999999999@1986817639",
+         "offset 2: int64 payload \"-99999999999999999999\" reads as -9223372036854775808\n"},
+        {"a=0x10@1986621044", "offset 2: int32 payload \"0x10\" reads as 16\n"},
+        {"a=010@1986621044", "offset 2: int32 payload \"010\" reads as 8\n"},
+        {"a=+5@1986621044;b= 6@1986817639",
+         "offset 2: int32 payload \"+5\" reads as 5\noffset 18: int64 payload \" 6\" reads as 6\n"},
+        {"a=yes@1986161774;b=TRUE@1986161774",
+         "offset 2: bool payload \"yes\" reads as false\noffset 19: bool payload \"TRUE\" reads as "
+         "false\n"},
+        {"a=1.5x@1986423924", "offset 2: float payload \"1.5x\" reads as 1.5\n"},
+        {"a=one@1986423924", "offset 2: float payload \"one\" reads as 0\n"},
+        {"a=1e99@1986423924", "offset 2: float payload \"1e99\" reads as inf\n"},
+        {"a=[1,x,3]@1634299508", "offset 5: int32[] element \"x\" reads as 0\n"},
+        {"a=[1,,3]@1634496103", "offset 5: int64[] element \"\" reads as 0\n"},
+        {"a=[-1,18446744073709551615,18446744073709551616]@1635085422",
+         "offset 27: uint64[] element \"18446744073709551616\" reads as 18446744073709551615\n"},
+        {"m=[a=x@1986621044\\b=[n=2x@1986621044]@1634689642]@1634689642",
+         "offset 5: int32 payload \"x\" reads as 0\noffset 23: int32 payload \"2x\" reads as 2\n"},
+        {"a=" + std::string(50, '9') + "@1986621044",
+         "offset 2: int32 payload \"" + std::string(40, '9') + "\"... reads as 2147483647\n"},
+        {"a=1@0x76696E74",
+         "offset 4: type code \"0x76696E74\" is not in its ten-digit decimal form: it reads as "
+         "1986621044 (int32)\n"},
+        {"a=1@ 1986621044;b=x@+1987277938;c=1@1986621044x",
+         "offset 4: type code \" 1986621044\" is not in its ten-digit decimal form: it reads as "
+         "1986621044 (int32)\n"
+         "offset 20: type code \"+1987277938\" is not in its ten-digit decimal form: it reads as "
+         "1987277938 (string)\n"
+         "offset 36: type code \"1986621044x\" is not in its ten-digit decimal form: it reads as "
+         "1986621044 (int32)\n"},
+        // What flatten() writes reads as written.
+        {"a=-2147483648@1986621044;b=0@1986621044;c=-0@1986423924;d=1.23457e+06@1986423924;"
+         "e=-nan@1986423924;f=false@1986161774;g=[-1,0]@1635085422;s=0x1@1987277938",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"check"}, c.text);
+        EXPECT_EQ(r.out, c.findings) << c.text;
+        EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << c.text;
+    }
+}
+
+// A log excerpt given without --lines: the entry c becomes part of b's value.
+TEST(RivoUtilsCheck, ReportsANewlineInATextGivenWithoutLines) {
+    const Result one = run({"check"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938");
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.out,
+              "offset 29: a newline inside the text: flatten() writes one only inside a key or "
+              "string; for one text per line, give --lines\n");
+    const Result two = run({"check"}, "a=1@1986621044\nb=x@1987277938\nc=2@1987277938\n");
+    EXPECT_EQ(two.out,
+              "offset 14: a newline inside the text (2 in all): flatten() writes one only inside "
+              "a key or string; for one text per line, give --lines\n");
+    const Result lines = run({"check", "--lines"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938");
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.out, "");
+}
+
+// decode shows nothing of a text not read exactly, and says what and where.
+TEST(RivoUtilsDecode, RefusesATextNotReadExactlyNamingKeyAndOffset) {
+    const char kSummary1[] =
+        "rivo-utils decode: 1 finding: the text is not read exactly; nothing shown (--lenient "
+        "shows what is read)\n";
+    const struct {
+        std::string text;
+        std::string err;
+        std::string lenient;
+    } cases[] = {
+        // Truncated in the middle of a map array.
+        {"fps=30@1986621044;streams=[a=1@1986621044",
+         "rivo-utils decode: offset 26: key streams: this '[' never closes; the value ends at "
+         "the next ';'\n"
+         "rivo-utils decode: offset 26: key streams: int32 payload \"[a=1\" reads as 0\n"
+         "rivo-utils decode: 2 findings: the text is not read exactly; nothing shown "
+         "(--lenient shows what is read)\n",
+         "fps: int32 30\nstreams: int32 0\n"},
+        // An array's bracket that never closes: what the library logs, in check's words.
+        {"ia=[1,2@1634299508",
+         "rivo-utils decode: offset 3: key ia: this '[' never closes; the value ends at the "
+         "next ';'\n"
+         "rivo-utils decode: offset 3: key ia: array payload of type int32[] is not enclosed in "
+         "'[' and ']'\n"
+         "rivo-utils decode: offset 6: key ia: array element ended neither by its separator "
+         "nor by ']': it and the rest of the array are dropped\n"
+         "rivo-utils decode: 3 findings: the text is not read exactly; nothing shown "
+         "(--lenient shows what is read)\n",
+         "ia: int32[] [1]\n"},
+        {"m=[a=1@1986621044\\b=[c=x@1986621044]@1634689642]@1634689642",
+         "rivo-utils decode: offset 23: key m[1].b[0].c: int32 payload \"x\" reads as 0\n" +
+             std::string(kSummary1),
+         "m: map[] (2)\n  [0]\n    a: int32 1\n  [1]\n    b: map[] (1)\n      [0]\n"
+         "        c: int32 0\n"},
+        {"d=1@1986621044;d=2@1986621044",
+         "rivo-utils decode: offset 15: key d: repeated key d (first at offset 0): the last one "
+         "wins\n" +
+             std::string(kSummary1),
+         "d: int32 2\n"},
+        {"a=1@1986621044;junk",
+         "rivo-utils decode: offset 15: text without '=' after the last entry is dropped\n" +
+             std::string(kSummary1),
+         "a: int32 1\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"decode"}, c.text);
+        EXPECT_EQ(r.status, 1) << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+        EXPECT_EQ(r.err, c.err) << c.text;
+        const Result json = run({"decode", "--json"}, c.text);
+        EXPECT_EQ(json.status, 1) << c.text;
+        EXPECT_EQ(json.out, "") << c.text;
+        const Result lenient = run({"decode", "--lenient"}, c.text);
+        EXPECT_EQ(lenient.status, 0) << c.text;
+        EXPECT_EQ(lenient.out, c.lenient) << c.text;
+    }
+    // A string beginning with a '[' that never closes reads as written.
+    const Result string = run({"decode"}, "k=[x@1987277938;z=1@1986621044");
+    EXPECT_EQ(string.status, 0) << string.err;
+    EXPECT_EQ(string.out, "k: string \"[x\"\nz: int32 1\n");
+}
+
+TEST(RivoUtilsDecode, LinesFindingsCarryTheirLineNumbersAndNothingIsShown) {
+    const Result r =
+        run({"decode", "--lines"},
+            "a=1@1986621044\n\nb=yes@1986161774\nc=[1,x]@1634299508;c=[2]@1634299508\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "rivo-utils decode: line 3: offset 2: key b: bool payload \"yes\" reads as false\n"
+              "rivo-utils decode: line 4: offset 5: key c: int32[] element \"x\" reads as 0\n"
+              "rivo-utils decode: line 4: offset 19: key c: repeated key c (first at offset 0): "
+              "the last one wins\n"
+              "rivo-utils decode: 3 findings: the text is not read exactly; nothing shown "
+              "(--lenient shows what is read)\n");
+    const Result clean = run({"decode", "--lines"}, "a=1@1986621044\n\nb=true@1986161774\n");
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "line 1:\na: int32 1\nline 3:\nb: bool true\n");
 }
 
 // The JSON form of nestedText(depth).
@@ -589,10 +740,16 @@ TEST(RivoUtilsInput, RefusesAFileNameGivenAsTheText) {
                              "'; to read the file, give -f " + file.path() + " (see rivo-utils " +
                              command + " --help)\n");
     }
-    // A text that names no file is read as a text, as before.
+    // A text that names no file is read as a text, as before: one without
+    // an entry, which decode refuses unless --lenient.
     const Result notAFile = run({"decode", "--json", "/nonexistent/rivo-utils-input"});
-    EXPECT_EQ(notAFile.status, 0);
-    EXPECT_EQ(notAFile.out, "{}\n");
+    EXPECT_EQ(notAFile.status, 1);
+    EXPECT_EQ(notAFile.out, "");
+    EXPECT_EQ(notAFile.err.find("rivo-utils decode: offset 0: text without '='"), 0u)
+        << notAFile.err;
+    const Result lenient = run({"decode", "--json", "--lenient", "/nonexistent/rivo-utils-input"});
+    EXPECT_EQ(lenient.status, 0);
+    EXPECT_EQ(lenient.out, "{}\n");
 }
 
 TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
@@ -603,7 +760,7 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
         "  \n"
         "k=[x@1987277938;z=1@1986621044\n"
         "d=1@1986621044;d=2@1986621044";
-    const Result tree = run({"decode", "--lines"}, excerpt);
+    const Result tree = run({"decode", "--lines", "--lenient"}, excerpt);
     EXPECT_EQ(tree.status, 0) << tree.err;
     EXPECT_EQ(tree.out,
               "line 1:\na: int32 1\nb: string \"x\"\n"
@@ -627,7 +784,7 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
     EXPECT_EQ(clean.out, "");
 
     const Result logged =
-        run({"decode", "--lines"},
+        run({"decode", "--lines", "--lenient"},
             "a=1@1986621044\nk=" + std::string(100001, 'x') + ";b=2@1986621044\n");
     EXPECT_EQ(logged.out, "line 1:\na: int32 1\nline 2:\n");
     EXPECT_EQ(

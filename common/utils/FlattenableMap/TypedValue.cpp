@@ -32,16 +32,19 @@ namespace {
 
 // Fills `value`, fresh from the default constructor, from the value text
 // [text, end) whose type code `type` (any but TYPE_MAP_ARRAY) starts at `at`.
-// `observer` (null in the normal path) is told of an array payload, of its
-// cut elements and of a text outside the format. Out of line:
+// `observer` (null in the normal path) is told of a single payload, of an
+// array payload, of its cut elements and of a text outside the format. Out of line:
 // TypedValue::parse recurses through map arrays, and its frame then holds
 // only what a map array needs.
 __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, const char* text, const char* at,
                                            const char* end, maptext::ReadObserver* observer) {
     using maptext::cutElements;
-    if (observer != nullptr && maptext::findType(type) != nullptr && maptext::typeOf(type).isArray() &&
-        !observer->arrayPayload(type, text, at)) {
-        observer = nullptr;
+    if (observer != nullptr && maptext::findType(type) != nullptr) {
+        if (!maptext::typeOf(type).isArray()) {
+            observer->payloadRead(type, text, at);
+        } else if (!observer->arrayPayload(type, text, at)) {
+            observer = nullptr;
+        }
     }
     size_t announced = 0;
     switch (type) {

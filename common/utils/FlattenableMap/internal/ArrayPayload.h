@@ -40,7 +40,7 @@ void appendElements(TextBuffer& out, const List<Element>* list, char separator, 
 // TypedValue::kMaxElementLength bytes, or one that neither ends, logs
 // kOverLengthFormat with the text from the element to `valueEnd` (the end of
 // the whole value text) and ends the cutting; `observer`, when not null, is
-// told of it. Returns the announced count.
+// told of it and of each element taken. Returns the announced count.
 template <typename AddElement>
 size_t cutElements(const char* payload, const char* payloadEnd, const char* valueEnd, char separator,
                    ReadObserver* observer, AddElement addElement) {
@@ -62,6 +62,7 @@ size_t cutElements(const char* payload, const char* payloadEnd, const char* valu
             }
             break;
         }
+        if (observer != nullptr) observer->elementRead(cursor, elementEnd);
         addElement(cursor, elementEnd);
         cursor = elementEnd + 1;
     }

@@ -49,6 +49,12 @@ public:
     // to be cut into elements. Returning false keeps the observer away from
     // the elements (and the maps) of this array.
     virtual bool arrayPayload(int32_t type, const char* payload, const char* payloadEnd) = 0;
+    // The payload [payload, payloadEnd) of a single value of type `type`
+    // (int32, int64, float, bool or string) is about to be read.
+    virtual void payloadRead(int32_t type, const char* payload, const char* payloadEnd) = 0;
+    // The array element [element, elementEnd) is about to be read (in a map
+    // array: before its map is).
+    virtual void elementRead(const char* element, const char* elementEnd) = 0;
     // An array element starting at `element` that neither its separator nor
     // a ']' ends, or one over TypedValue::kMaxElementLength bytes: it and the
     // elements after it are dropped.
