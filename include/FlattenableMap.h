@@ -74,7 +74,8 @@ public:
     // are written through their own (virtual) flatten().
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
-    // first zero byte). Of a key that occurs several times the last wins. A
+    // first zero byte). `text` may be held by this map, as one of its values
+    // or inside one: the old content goes only once the text is read. Of a key that occurs several times the last wins. A
     // value beginning with '[' runs to its matching ']' and then to the next
     // ';'; when its brackets never close, it ends at the next ';' as any
     // other value. Each value text becomes a value by TypedValue's text

@@ -454,6 +454,31 @@ TEST(FlattenableMapTest, UnflattenDropsWhatTheMapHeld) {
     }
 }
 
+// This library's rule: unflatten() reads its text wherever it lives. Here
+// the text is a value of the map being read, or lies in a map nested in one
+// of its map arrays: both are freed when the map's content is replaced.
+TEST(FlattenableMapTest, UnflattenReadsATextHeldByTheMapItself) {
+    const std::string text = "a=1@1986621044;b=[x@1987277938]@1634956402;s=long enough for the heap@1987277938";
+    sp<FlattenableMap> map = new FlattenableMap();
+    // set() refuses strings holding '=' or ';': the text is put in afterwards.
+    map->set("s", "placeholder");
+    *map->get("s")->mValue.stringValue = s8(text);
+    map->unflatten(*map->get("s")->mValue.stringValue);
+    EXPECT_EQ(str(map->flatten()), text);
+
+    sp<FlattenableMap> inner = new FlattenableMap();
+    inner->set("t", "placeholder");
+    *inner->get("t")->mValue.stringValue = s8(text);
+    List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+    sp<FlattenableMap> outer = new FlattenableMap();
+    outer->set("m", maps);
+    inner.clear();
+    maps.clear();
+    const sp<FlattenableMap>& nested = *outer->get("m")->mValue.mapList->begin();
+    outer->unflatten(*nested->get("t")->mValue.stringValue);
+    EXPECT_EQ(str(outer->flatten()), text);
+}
+
 // Keys of exactly kMaxEntryLength bytes are read, longer ones stop the
 // reading; so do values that a ';' ends, while the last value has no limit.
 TEST(FlattenableMapTest, EntryLengthLimits) {

@@ -210,7 +210,6 @@ void FlattenableMap::unflatten(const String8& text) {
 
 void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& list) {
     using maptext::findFirst;
-    mMap.clear();
     maptext::ReadObserver* const observer = list.observer;
     // This library's rule for nesting: a map this deep is left empty, so that
     // no text, however deep, takes the parser past a fixed depth.
@@ -219,6 +218,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
             maptext::logOverDepth(text, end, kMaxNestingDepth);
             if (observer != nullptr) observer->mapTooDeep(text, end, depth);
         }
+        mMap.clear();
         return;
     }
     if (observer != nullptr) observer->mapBegin(text, end, depth);
@@ -281,7 +281,13 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         cursor = semicolon + 1;
     }
 
-    maptext::storeInKeyOrder(mMap, entries, base, ascending, descending);
+    // This library's rule: the text may be one of this map's own values (or
+    // lie inside one), so the entries are stored into a new map, their keys
+    // copied out of the text, and the old content goes only after that: the
+    // text is not read again once it may be freed.
+    Entries read;
+    maptext::storeInKeyOrder(read, entries, base, ascending, descending);
+    mMap = std::move(read);
     if (observer != nullptr) observer->mapEnd();
 }
 
