@@ -36,6 +36,8 @@ public:
     static constexpr int kMaxNestingDepth = 64;
 
     FlattenableMap();
+    // Releasing a chain of maps nested in map arrays, however long, does not
+    // recurse once per level.
     ~FlattenableMap() override;
 
     // Stores `value` under `key`, replacing an entry with the same key.
@@ -71,7 +73,12 @@ public:
     bool contains(const char* key) const;
 
     // The map text; the empty text for an empty map. The maps of a map array
-    // are written through their own (virtual) flatten().
+    // are written through their own (virtual) flatten(). Nesting is bounded as
+    // unflatten() bounds it: a map at depth kMaxNestingDepth (this map being
+    // at depth 0) is written as an empty map, and one error line, priority 6,
+    // "flatten over max nesting depth %d: the maps that deep are written as
+    // empty maps" (the bound) is logged per outermost call that meets a
+    // non-empty one; so a map that holds itself in a map array returns.
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
     // first zero byte). `text` may be held by this map, as one of its values

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <TypedValue.h>
+#include <android/log.h>
 #include <media/stagefright/foundation/AString.h>
 #include <utils/KeyedVector.h>
 #include <utils/List.h>
@@ -89,7 +90,39 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
 
-FlattenableMap::~FlattenableMap() = default;
+namespace {
+
+// Moves the map-array values of `map` that nothing else holds (strong count
+// 1) to `pending`, leaving null in their place.
+void takeSoleMapArrays(Entries& map, std::vector<sp<TypedValue>>& pending) {
+    for (size_t i = 0; i < map.size(); ++i) {
+        const sp<TypedValue>& value = map.valueAt(i);
+        if (value != nullptr && value->mType == TypedValue::TYPE_MAP_ARRAY && value->getStrongCount() == 1) {
+            pending.push_back(std::move(map.editValueAt(i)));
+        }
+    }
+}
+
+}  // namespace
+
+// This library's rule: releasing a chain of maps nested in map arrays does
+// not recurse once per level. The map arrays that only this map holds, and
+// those of the maps that only they hold, are taken out into a work list and
+// released one after another, so that each release meets no deeper map array
+// of its own.
+FlattenableMap::~FlattenableMap() {
+    std::vector<sp<TypedValue>> pending;
+    takeSoleMapArrays(mMap, pending);
+    while (!pending.empty()) {
+        sp<TypedValue> value = std::move(pending.back());
+        pending.pop_back();
+        if (value->mValue.mapList == nullptr) continue;
+        for (sp<FlattenableMap>& map : *value->mValue.mapList) {
+            if (map != nullptr && map->getStrongCount() == 1) takeSoleMapArrays(map->mMap, pending);
+        }
+        // Its maps go now, holding no map array that only they hold.
+    }
+}
 
 void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
     if (std::strpbrk(key, "=;@") != nullptr) {
@@ -177,11 +210,40 @@ const sp<TypedValue>& FlattenableMap::get(const char* key) const {
 
 bool FlattenableMap::contains(const char* key) const { return findKey(mMap, key) >= 0; }
 
+namespace {
+
+// The nesting of the flatten() calls running on this thread. The maps of a
+// map array are written through their virtual flatten(), whose signature is
+// fixed, so the depth crosses that call here rather than as a parameter.
+struct FlattenNesting {
+    int depth = 0;         // of the map whose flatten() runs; 0 for the outermost
+    bool cutLogged = false;  // the outermost call has logged its depth line
+    int quiet = 0;         // above 0 while set() tries maps out: no log lines
+};
+thread_local FlattenNesting tFlattenNesting;
+
+}  // namespace
+
+// This library's rule: flatten() nests no deeper than unflatten() reads. A
+// map at depth kMaxNestingDepth is written as an empty map, which is what
+// unflatten() would keep of it, so a map that holds itself returns.
 String8 FlattenableMap::flatten() {
+    FlattenNesting& nesting = tFlattenNesting;
+    if (nesting.depth >= kMaxNestingDepth) {
+        if (mMap.size() != 0 && !nesting.cutLogged && nesting.quiet == 0) {
+            __android_log_print(ANDROID_LOG_ERROR, maptext::kLogTag, maptext::kFlattenOverDepthFormat,
+                                kMaxNestingDepth);
+            nesting.cutLogged = true;
+        }
+        return String8();
+    }
+    if (nesting.depth == 0) nesting.cutLogged = false;
+    ++nesting.depth;
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
     maptext::TextBuffer out(mMap.size() * kTypicalEntryLength);
     appendText(out);
+    --nesting.depth;
     return out.toString8();
 }
 

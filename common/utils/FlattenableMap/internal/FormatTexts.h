@@ -34,6 +34,10 @@ inline constexpr char kOverLengthOfEntry[] = "";
 inline constexpr char kOverLengthOfElement[] = "TypedValue ";
 // [6] a map nested FlattenableMap::kMaxNestingDepth deep: its text and the bound.
 inline constexpr char kOverDepthFormat[] = "unflatten over max nesting depth %s %d";
+// [6] flatten() meeting a map nested FlattenableMap::kMaxNestingDepth deep,
+// once per outermost call: the bound.
+inline constexpr char kFlattenOverDepthFormat[] =
+    "flatten over max nesting depth %d: the maps that deep are written as empty maps";
 // [5] a value text without '@' or with a type code that is none of the ten.
 inline constexpr char kOutsideFormatFormat[] = "TypedValue \"%s\" is outside the value text format, kept as a string";
 // [5] set() refusing a key, a value, a string value.
