@@ -34,6 +34,23 @@ public:
     // at this depth is left empty and, when its text is not empty, one error
     // line is logged for it. No text, however deep, exhausts the stack.
     static constexpr int kMaxNestingDepth = 64;
+    // The log lines one unflatten() (or one TypedValue text constructor)
+    // writes: the first kMaxLogLines as they come, then one error line,
+    // priority 6, "unflatten left out %zu more log lines" ("TypedValue
+    // unflatten left out ..." for a value text) with the count of the others.
+    static constexpr size_t kMaxLogLines = 16;
+    // The heap one unflatten() (or one TypedValue text constructor) may make
+    // its objects from: kHeapBytesPerTextByte per byte of the text (up to its
+    // first zero byte) plus kHeapBytesPerRead, by an estimate of each
+    // object's heap that is at least what it takes, on 32 and 64 bits, with
+    // the stand-in's and the platform's types. The first object that would
+    // not fit stops the reading there: what was read before stays (an array
+    // keeps the elements read so far), and one error line, priority 6,
+    // "unflatten over memory budget %zu bytes, text of %zu bytes: the rest is
+    // dropped" (the budget, the text's length; "TypedValue unflatten ..." for
+    // a value text) is written, whatever the count of log lines.
+    static constexpr size_t kHeapBytesPerTextByte = 32;
+    static constexpr size_t kHeapBytesPerRead = 4096;
 
     FlattenableMap();
     // Releasing a chain of maps nested in map arrays, however long, does not

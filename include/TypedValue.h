@@ -110,8 +110,9 @@ private:
     // Fills a value fresh from the default constructor from the value text
     // [text, end), which holds no zero byte. The maps of a map array are read
     // at nesting depth `depth` + 1, gathering their entries at the end of
-    // `entries`.
-    void parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
+    // `entries`. False, the value left without a type, when the payload does
+    // not fit in the read's heap budget.
+    bool parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Appends the value text to `out` (flatten() without a String8 of its own).
     void appendText(maptext::TextBuffer& out) const;
 

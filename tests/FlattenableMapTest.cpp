@@ -510,6 +510,73 @@ TEST(FlattenableMapTest, EntryLengthLimits) {
     }
 }
 
+// This library's rule for log floods: one read writes its first
+// kMaxLogLines lines, then one line counting the others. Each "=;" is an
+// entry whose value text is outside the format (one warning each); a map
+// array of such entries floods the value text constructor the same way.
+TEST(FlattenableMapTest, OneReadWritesAtMostTheFirstLogLinesAndACount) {
+    const size_t kEntries = (1u << 20) / 2;
+    std::string flood;
+    for (size_t i = 0; i < kEntries; ++i) flood += "=;";
+    // 1,024 maps of 256 entries "=;" each (the maps' own cost fits the budget).
+    std::string elements = flood.substr(0, 512);
+    for (size_t i = 1; i < 1024; ++i) elements += "\\" + flood.substr(0, 512);
+    const std::string outside = "TypedValue \"\" is outside the value text format, kept as a string";
+    const size_t limit = FlattenableMap::kMaxLogLines;
+    struct Case {
+        std::function<void()> read;
+        std::string countLine;
+    } const cases[] = {
+        {[&] { mapOf(flood); }, "unflatten left out " + std::to_string(kEntries - limit) + " more log lines"},
+        {[&] { TypedValue value(s8("[" + elements + "]@1634689642")); },
+         "TypedValue unflatten left out " + std::to_string(1024 * 256 - limit) + " more log lines"},
+        // Within the limit, nothing is counted.
+        {[&] { mapOf(flood.substr(0, 2 * limit)); }, ""},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        c.read();
+        std::vector<LogLine> want(limit, warning(outside));
+        if (!c.countLine.empty()) want.push_back(error(c.countLine));
+        EXPECT_EQ(log.lines(), want) << c.countLine;
+    }
+}
+
+// This library's rule for memory: a read makes its objects from a budget of
+// kHeapBytesPerTextByte per text byte plus kHeapBytesPerRead. Empty maps,
+// each an element of a map array, cost far more than their two bytes: the
+// reading stops inside the array, the entries before it stay, and one error
+// line names the budget and the text's length.
+TEST(FlattenableMapTest, ReadingStopsAtItsHeapBudget) {
+    const size_t kMaps = 40000;  // a value within kMaxEntryLength
+    std::string text = "a=1@1986621044;k=[";
+    for (size_t i = 0; i < kMaps; ++i) text += "=\\";
+    text += "=]@1634689642;z=1@1986621044";
+    LogCapture log;
+    const sp<FlattenableMap> map = mapOf(text);
+    EXPECT_TRUE(map->contains("a"));
+    EXPECT_FALSE(map->contains("z"));
+    const sp<TypedValue>& array = map->get("k");
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->mType, TypedValue::TYPE_MAP_ARRAY);
+    EXPECT_EQ(array->mSize, static_cast<int32_t>(kMaps + 1));
+    EXPECT_GT(array->mValue.mapList->size(), 0u);
+    EXPECT_LT(array->mValue.mapList->size(), kMaps);
+    const size_t budget = text.size() * FlattenableMap::kHeapBytesPerTextByte + FlattenableMap::kHeapBytesPerRead;
+    // The first warnings of the empty values, the budget's line, and the
+    // count of the warnings left out.
+    const std::vector<LogLine> lines = log.lines();
+    ASSERT_EQ(lines.size(), FlattenableMap::kMaxLogLines + 2);
+    EXPECT_EQ(lines[0], warning("TypedValue \"\" is outside the value text format, kept as a string"));
+    EXPECT_EQ(lines[FlattenableMap::kMaxLogLines],
+              error("unflatten over memory budget " + std::to_string(budget) + " bytes, text of " +
+                    std::to_string(text.size()) + " bytes: the rest is dropped"));
+    const size_t read = array->mValue.mapList->size();
+    EXPECT_LE(read, kMaps);
+    const std::string counted = "unflatten left out ";
+    EXPECT_EQ(lines.back().message.compare(0, counted.size(), counted), 0) << lines.back();
+}
+
 // This library's rule for nesting: a map kMaxNestingDepth deep is left empty
 // with one error line, so text nested far deeper parses on a small stack.
 TEST(FlattenableMapTest, NestingIsCutAtTheDepthBound) {

@@ -86,6 +86,16 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
     return value;
 }
 
+// The heap estimate of one entry read from text but its payload (which
+// TypedValue::parse charges), charged before its value is read: the value
+// object, its place among the gathered entries (with room for the vector's
+// growth and a sort's buffer) and in the map, and the key.
+size_t entryCost(size_t keyLength) {
+    using maptext::HeapCost;
+    return HeapCost::refCounted<TypedValue>() + 3 * sizeof(PendingEntry) + sizeof(String8) +
+           sizeof(sp<TypedValue>) + HeapCost::string(keyLength);
+}
+
 }  // namespace
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
@@ -266,8 +276,10 @@ void FlattenableMap::appendText(maptext::TextBuffer& out) const {
 }
 
 void FlattenableMap::unflatten(const String8& text) {
-    maptext::EntryList entries;
-    unflattenAt(text.c_str(), maptext::textEnd(text), 0, entries);
+    const char* const end = maptext::textEnd(text);
+    maptext::EntryList read(static_cast<size_t>(end - text.c_str()), maptext::kOverLengthOfEntry);
+    unflattenAt(text.c_str(), end, 0, read);
+    read.finish();
 }
 
 void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& list) {
@@ -277,7 +289,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
     // no text, however deep, takes the parser past a fixed depth.
     if (depth >= kMaxNestingDepth) {
         if (text != end) {
-            maptext::logOverDepth(text, end, kMaxNestingDepth);
+            if (list.mayLog()) maptext::logOverDepth(text, end, kMaxNestingDepth);
             if (observer != nullptr) observer->mapTooDeep(text, end, depth);
         }
         mMap.clear();
@@ -304,7 +316,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         }
         const size_t keyLength = static_cast<size_t>(equals - cursor);
         if (keyLength > kMaxEntryLength) {
-            maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
+            if (list.mayLog()) maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
             if (observer != nullptr) observer->keyOverLimit(cursor, keyLength);
             break;
         }
@@ -317,13 +329,16 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         const char* const valueEnd = semicolon != nullptr ? semicolon : end;
         // The last value, which no ';' ends, has no length limit.
         if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
-            maptext::logOverLength(maptext::kOverLengthOfEntry, value, end, static_cast<size_t>(valueEnd - value));
+            if (list.mayLog()) {
+                maptext::logOverLength(maptext::kOverLengthOfEntry, value, end, static_cast<size_t>(valueEnd - value));
+            }
             if (observer != nullptr) observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
             break;
         }
+        if (!list.charge(entryCost(keyLength))) break;
         if (observer != nullptr) observer->entry(cursor, keyLength, value, valueEnd);
         sp<TypedValue> parsed = new TypedValue();
-        parsed->parse(value, valueEnd, depth, list);
+        if (!parsed->parse(value, valueEnd, depth, list)) break;
         if (observer != nullptr) {
             observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr, parsed->mType);
         }
@@ -331,15 +346,20 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         if (entries.size() != base) {
             PendingEntry& previous = entries.back();
             const int order = maptext::compareKeys(cursor, keyLength, previous.key, previous.keyLength);
-            if (order == 0 && ascending) {
+            if (order == 0) {
+                // A key equal to the one just before replaces it, as the last
+                // of equal keys wins in any order: a run of one key holds one
+                // value. The value it replaces goes, and its entry's charge.
                 previous.value = std::move(parsed);
+                list.refund(entryCost(keyLength));
                 replaced = true;
+            } else {
+                ascending = ascending && order > 0;
+                descending = descending && order < 0;
             }
-            ascending = ascending && order > 0;
-            descending = descending && order < 0;
         }
         if (!replaced) entries.push_back({cursor, keyLength, std::move(parsed)});
-        if (semicolon == nullptr) break;
+        if (semicolon == nullptr || list.isOverBudget()) break;
         cursor = semicolon + 1;
     }
 
@@ -356,7 +376,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
 namespace maptext {
 
 void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer) {
-    EntryList entries;
+    EntryList entries = EntryList::unbounded();
     entries.observer = &observer;
     ReaderAccess::read(map, text, end, entries);
 }

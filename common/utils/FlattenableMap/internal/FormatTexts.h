@@ -38,6 +38,12 @@ inline constexpr char kOverDepthFormat[] = "unflatten over max nesting depth %s 
 // once per outermost call: the bound.
 inline constexpr char kFlattenOverDepthFormat[] =
     "flatten over max nesting depth %d: the maps that deep are written as empty maps";
+// [6] a read whose objects would take more heap than its budget: <reader>
+// as above, the budget and the text's length, in bytes.
+inline constexpr char kOverBudgetFormat[] =
+    "%sunflatten over memory budget %zu bytes, text of %zu bytes: the rest is dropped";
+// [6] the last line of a read that left log lines out: <reader>, how many.
+inline constexpr char kLinesLeftOutFormat[] = "%sunflatten left out %zu more log lines";
 // [5] a value text without '@' or with a type code that is none of the ten.
 inline constexpr char kOutsideFormatFormat[] = "TypedValue \"%s\" is outside the value text format, kept as a string";
 // [5] set() refusing a key, a value, a string value.
@@ -55,6 +61,10 @@ String8 logText(const char* begin, const char* end);
 // the readers recurse through nested maps and their frames stay smaller
 // without the line's text.
 void logOverLength(const char* reader, const char* from, const char* end, size_t length);
+
+// Writes kOverBudgetFormat and kLinesLeftOutFormat with their arguments.
+void logOverBudget(const char* reader, size_t budget, size_t textLength);
+void logLinesLeftOut(const char* reader, size_t count);
 
 // Writes kOverDepthFormat with the text [text, end) and `bound`.
 void logOverDepth(const char* text, const char* end, int bound);
