@@ -65,8 +65,21 @@ public:
     //  - "Value for key \"%s\" is null or a string value without its string"
     //    (the key);
     //  - "Value \"%s\"contains invalid character (= or ;)" (the string, of a
-    //    TYPE_STRING value, up to its first zero byte). The strings of a
-    //    string array and the maps of a map array are not examined.
+    //    TYPE_STRING value, up to its first zero byte);
+    //  - "Map %zu of map array \"%s\" would not read back (its brackets do
+    //    not balance), nothing stored" (the map's index, the key): a map of a
+    //    TYPE_MAP_ARRAY value whose text (its flatten()) does not balance its
+    //    brackets: scanning it, the depth ('[' +1, ']' -1) goes below zero or
+    //    is not zero at its end. The end of a map array in the map text is
+    //    found by its brackets, so such a text would move entries to another
+    //    level. flatten() checks the same on every call (see there);
+    //  - "String array \"%s\" would not read back (its brackets do not
+    //    balance and an element holds ;), nothing stored" (the key): a
+    //    TYPE_STRING_ARRAY value whose elements, joined, do not balance their
+    //    brackets while one of them holds ';'. Unbalanced elements without
+    //    ';' are kept (docs/map-text.md says how they read back).
+    // Keys holding '[', ']' or '\\' are accepted at any level; inside a map
+    // of a map array the brackets of the map's whole text must balance.
     void set(const char* key, const sp<TypedValue>& value);
 
     // Typed set operations: each builds a new value and stores it as above.
@@ -96,6 +109,12 @@ public:
     // "flatten over max nesting depth %d: the maps that deep are written as
     // empty maps" (the bound) is logged per outermost call that meets a
     // non-empty one; so a map that holds itself in a map array returns.
+    // A map of a map array whose text does not balance its brackets (see
+    // set()) is written as an empty map, with one warning line, priority 5,
+    // "Map %zu of map array \"%s\" would not read back (its brackets do not
+    // balance), written as an empty map" (its index, the key; "" for a value
+    // written by TypedValue::flatten()). So no map held in a map array, however
+    // it changed after set(), moves an entry outside its element.
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
     // first zero byte). `text` may be held by this map, as one of its values
@@ -131,8 +150,10 @@ private:
     void unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Appends the map text to `out`: flatten() without a String8 of its own.
     void appendText(maptext::TextBuffer& out) const;
-    // Appends the text flatten() returns, as an element of a map array.
-    void appendElementText(maptext::TextBuffer& out);
+    // Appends the text flatten() returns, as map `index` of the map array
+    // under `key`; an empty map (and a warning line) when that text's brackets
+    // do not balance.
+    void appendElementText(maptext::TextBuffer& out, size_t index, const char* key);
 
     FlattenableMap(const FlattenableMap&) = delete;
     FlattenableMap& operator=(const FlattenableMap&) = delete;

@@ -114,7 +114,9 @@ private:
     // not fit in the read's heap budget.
     bool parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Appends the value text to `out` (flatten() without a String8 of its own).
-    void appendText(maptext::TextBuffer& out) const;
+    // `key`, the key the value is stored under ("" for a value written alone),
+    // names a map array in its log lines.
+    void appendText(maptext::TextBuffer& out, const char* key = "") const;
 
     TypedValue(const TypedValue&) = delete;
     TypedValue& operator=(const TypedValue&) = delete;

@@ -206,6 +206,113 @@ TEST(FlattenableMapTest, StringTestRefusesEqualsAndSemicolon) {
     EXPECT_EQ(str(mapOf("k=[a;b]@1634956402")->flatten()), "k=[a;b]@1634956402");
 }
 
+// The reproducer of entries injected through a nested key holding '[': the
+// map's text would end the array early and "admin" would read back true. The
+// map is refused at set(), and one that gains such a key after set() is
+// written as an empty map, so "admin" stays false either way.
+TEST(FlattenableMapTest, ANestedMapCannotInjectEntries) {
+    auto fill = [](FlattenableMap& inner) {
+        inner.set("a[", "cam");
+        inner.set("admin", true);
+        inner.set("zz", 0);
+    };
+    const std::string refused =
+        "Map 0 of map array \"streams\" would not read back (its brackets do not balance), nothing stored";
+    const std::string writtenEmpty =
+        "Map 0 of map array \"streams\" would not read back (its brackets do not balance), written as an empty map";
+    for (const bool fillBeforeSet : {true, false}) {
+        SCOPED_TRACE(fillBeforeSet);
+        sp<FlattenableMap> inner = new FlattenableMap();
+        if (fillBeforeSet) fill(*inner);
+        sp<FlattenableMap> outer = new FlattenableMap();
+        outer->set("admin", false);
+        List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+        LogCapture log;
+        outer->set("streams", maps);
+        if (!fillBeforeSet) fill(*inner);
+        const sp<FlattenableMap> back = mapOf(str(outer->flatten()));
+        ASSERT_NE(back->get("admin"), nullptr);
+        EXPECT_EQ(back->get("admin")->mType, TypedValue::TYPE_BOOL);
+        EXPECT_FALSE(back->get("admin")->mValue.boolValue);
+        const std::vector<std::string> keys =
+            fillBeforeSet ? std::vector<std::string>{"admin"} : std::vector<std::string>{"admin", "streams"};
+        EXPECT_EQ(keysOf(*back), keys);
+        EXPECT_EQ(log.lines(), (std::vector<LogLine>{warning(fillBeforeSet ? refused : writtenEmpty)}));
+    }
+}
+
+// What set() does with the maps of a map array and the strings of a string
+// array that hold brackets: (what the map or list holds, accepted, the text
+// written). A map array is refused when a map's text does not balance its
+// brackets; a string array when its joined elements do not and one holds ';'.
+TEST(FlattenableMapTest, SetRefusesArraysWhoseBracketsWouldEndTheEntry) {
+    struct MapCase {
+        std::function<void(FlattenableMap&)> fill;
+        bool accepted;
+        std::string text;
+    } const mapCases[] = {
+        {[](FlattenableMap& m) { m.set("a[", 1); }, false, ""},
+        {[](FlattenableMap& m) { m.set("a]", 1); }, false, ""},
+        {[](FlattenableMap& m) { m.set("s", "[x"); }, false, ""},
+        {[](FlattenableMap& m) { m.set("s", "x]"); }, false, ""},
+        {[](FlattenableMap& m) {
+             List<String8> strings = listOf<String8>({String8("a["), String8("b")});
+             m.set("l", strings);
+         },
+         false, ""},
+        // Balanced brackets are kept, wherever they stand.
+        {[](FlattenableMap& m) { m.set("a[b]", 1); }, true, "m=[a[b]=1@1986621044]@1634689642"},
+        {[](FlattenableMap& m) {
+             m.set("a[", 1);
+             m.set("b]", 2);
+         },
+         true, "m=[a[=1@1986621044;b]=2@1986621044]@1634689642"},
+    };
+    for (size_t i = 0; i < sizeof mapCases / sizeof mapCases[0]; ++i) {
+        SCOPED_TRACE(i);
+        const MapCase& c = mapCases[i];
+        sp<FlattenableMap> inner = new FlattenableMap();
+        c.fill(*inner);
+        List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+        sp<FlattenableMap> outer = new FlattenableMap();
+        LogCapture log;
+        outer->set("m", maps);
+        EXPECT_EQ(outer->contains("m"), c.accepted);
+        EXPECT_EQ(log.lines().size(), c.accepted ? 0u : 1u);
+        EXPECT_EQ(str(outer->flatten()), c.text);
+        if (c.accepted) EXPECT_EQ(str(mapOf(c.text)->flatten()), c.text);
+    }
+
+    struct StringCase {
+        std::vector<std::string> elements;
+        bool accepted;
+    } const stringCases[] = {
+        {{"x];admin=true@1986161774;y=["}, false},
+        {{"a[", "b;"}, false},
+        {{";", "]"}, false},
+        {{"a[", "b]", ";"}, true},  // the joined elements balance
+        {{"[a;b]"}, true},
+        {{"a["}, true},  // no ';': reads back as docs/map-text.md says
+        {{"a]", "b"}, true},
+    };
+    for (const StringCase& c : stringCases) {
+        SCOPED_TRACE(c.elements[0]);
+        List<String8> strings;
+        for (const std::string& e : c.elements) strings.push_back(s8(e));
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("admin", false);
+        LogCapture log;
+        map->set("k", strings);
+        EXPECT_EQ(map->contains("k"), c.accepted);
+        const std::vector<LogLine> want =
+            c.accepted ? std::vector<LogLine>{}
+                       : std::vector<LogLine>{warning("String array \"k\" would not read back (its brackets do not "
+                                                      "balance and an element holds ;), nothing stored")};
+        EXPECT_EQ(log.lines(), want);
+        EXPECT_FALSE(mapOf(str(map->flatten()))->get("admin")->mValue.boolValue);
+    }
+}
+
 // This library's rule: a null value, or a string value without its string,
 // is refused with a warning; the map never holds a value flatten() cannot
 // write.

@@ -96,6 +96,60 @@ size_t entryCost(size_t keyLength) {
            sizeof(sp<TypedValue>) + HeapCost::string(keyLength);
 }
 
+// The nesting of the flatten() calls running on this thread. The maps of a
+// map array are written through their virtual flatten(), whose signature is
+// fixed, so the depth crosses that call here rather than as a parameter.
+struct FlattenNesting {
+    int depth = 0;         // of the map whose flatten() runs; 0 for the outermost
+    bool cutLogged = false;  // the outermost call has logged its depth line
+    int quiet = 0;         // above 0 while set() tries maps out: no log lines
+};
+thread_local FlattenNesting tFlattenNesting;
+
+
+// This library's rule for map arrays given to set(): each map's text must
+// balance its brackets (see appendElementText), checked once here, so that a
+// caller hears of a map that flatten() would write empty. Each map is written
+// without log lines of its own; false (and the refusal line) when one does
+// not balance.
+bool mapsReadBack(const TypedValue& value, const char* key) {
+    if (value.mValue.mapList == nullptr) return true;
+    size_t index = 0;
+    for (const sp<FlattenableMap>& map : *value.mValue.mapList) {
+        if (map != nullptr) {
+            ++tFlattenNesting.quiet;
+            const String8 text = map->flatten();
+            --tFlattenNesting.quiet;
+            if (!maptext::bracketsBalance(text.c_str(), maptext::textEnd(text))) {
+                maptext::logUnbalancedMap(maptext::kUnbalancedMapArrayFormat, index, key);
+                return false;
+            }
+        }
+        ++index;
+    }
+    return true;
+}
+
+// This library's rule for string arrays given to set(): the reader finds the
+// end of a value beginning with '[' by its brackets, so elements whose joined
+// brackets do not balance while one holds ';' could end the entry early and
+// make the rest read as entries ("x];admin=true@1986161774;y=["): refused.
+// Unbalanced elements without ';' ("a[", "a]") are kept: they read back as
+// docs/map-text.md describes.
+bool stringsReadBack(const TypedValue& value, const char* key) {
+    if (value.mValue.stringList == nullptr) return true;
+    maptext::BracketBalance balance;
+    bool semicolon = false;
+    for (const String8& element : *value.mValue.stringList) {
+        const char* const end = maptext::textEnd(element);
+        balance.scan(element.c_str(), end);
+        semicolon = semicolon || maptext::findFirst(element.c_str(), end, ';') != nullptr;
+    }
+    if (balance.balances() || !semicolon) return true;
+    maptext::logRefused(maptext::kUnbalancedStringArrayFormat, key);
+    return false;
+}
+
 }  // namespace
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
@@ -150,6 +204,8 @@ void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
         maptext::logRefused(maptext::kInvalidStringFormat, value->mValue.stringValue->c_str());
         return;
     }
+    if (value->mType == TypedValue::TYPE_MAP_ARRAY && !mapsReadBack(*value, key)) return;
+    if (value->mType == TypedValue::TYPE_STRING_ARRAY && !stringsReadBack(*value, key)) return;
     // The pair is complete before an old entry goes, so `value` may refer to
     // the entry it replaces.
     String8 storedKey(key);
@@ -220,19 +276,6 @@ const sp<TypedValue>& FlattenableMap::get(const char* key) const {
 
 bool FlattenableMap::contains(const char* key) const { return findKey(mMap, key) >= 0; }
 
-namespace {
-
-// The nesting of the flatten() calls running on this thread. The maps of a
-// map array are written through their virtual flatten(), whose signature is
-// fixed, so the depth crosses that call here rather than as a parameter.
-struct FlattenNesting {
-    int depth = 0;         // of the map whose flatten() runs; 0 for the outermost
-    bool cutLogged = false;  // the outermost call has logged its depth line
-    int quiet = 0;         // above 0 while set() tries maps out: no log lines
-};
-thread_local FlattenNesting tFlattenNesting;
-
-}  // namespace
 
 // This library's rule: flatten() nests no deeper than unflatten() reads. A
 // map at depth kMaxNestingDepth is written as an empty map, which is what
@@ -259,7 +302,23 @@ String8 FlattenableMap::flatten() {
 
 // The text the map's own (virtual) flatten() returns, so that a derived class
 // that writes its maps differently is heard at every level.
-void FlattenableMap::appendElementText(maptext::TextBuffer& out) { maptext::appendCText(out, flatten()); }
+//
+// This library's rule: a map array's end, in the text, is where a bracket
+// scan from its '[' closes, so the text of each map in it must balance its
+// brackets (never below depth zero, at zero at its end). A map whose text
+// does not (a key, a string or a string element holding '[' or ']' without
+// its partner) would end the entry early or late, and the bytes after would
+// read as entries at another level: it is written as an empty map instead.
+// This is checked on every flatten(), since the maps of an array are the
+// caller's and may change after set().
+void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, const char* key) {
+    const size_t start = out.size();
+    maptext::appendCText(out, flatten());
+    if (!maptext::bracketsBalance(out.data() + start, out.data() + out.size())) {
+        out.truncate(start);
+        if (tFlattenNesting.quiet == 0) maptext::logUnbalancedMap(maptext::kUnbalancedMapWrittenEmptyFormat, index, key);
+    }
+}
 
 void FlattenableMap::appendText(maptext::TextBuffer& out) const {
     for (size_t i = 0; i < mMap.size(); ++i) {
@@ -271,7 +330,7 @@ void FlattenableMap::appendText(maptext::TextBuffer& out) const {
         maptext::copyBytes(room + separator, key.c_str(), key.length());
         room[separator + key.length()] = '=';
         out.commit(room + separator + key.length() + 1);
-        mMap.valueAt(i)->appendText(out);
+        mMap.valueAt(i)->appendText(out, key.c_str());
     }
 }
 

@@ -157,7 +157,7 @@ TypedValue::~TypedValue() {
 
 // A null string or list pointer writes as an empty string or array, a null
 // map in a map array as an empty map.
-void TypedValue::appendText(TextBuffer& out) const {
+void TypedValue::appendText(TextBuffer& out, const char* key) const {
     using maptext::appendElements;
     using maptext::appendInteger;
     using maptext::appendTypeCode;
@@ -208,10 +208,14 @@ void TypedValue::appendText(TextBuffer& out) const {
             appendTypeCode<TYPE_STRING_ARRAY>(out);
             break;
         case TYPE_MAP_ARRAY:
+        {
+            size_t index = 0;
             appendElements(out, mValue.mapList, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>,
-                           [](TextBuffer& o, const sp<FlattenableMap>& map) {
-                               if (map != nullptr) map->appendElementText(o);
+                           [&index, key](TextBuffer& o, const sp<FlattenableMap>& map) {
+                               if (map != nullptr) map->appendElementText(o, index, key);
+                               ++index;
                            });
+        }
             appendTypeCode<TYPE_MAP_ARRAY>(out);
             break;
         default:

@@ -50,6 +50,19 @@ inline constexpr char kOutsideFormatFormat[] = "TypedValue \"%s\" is outside the
 inline constexpr char kInvalidKeyFormat[] = "Key \"%s\"contains invalid character (= or ; or @)";
 inline constexpr char kNullValueFormat[] = "Value for key \"%s\" is null or a string value without its string";
 inline constexpr char kInvalidStringFormat[] = "Value \"%s\"contains invalid character (= or ;)";
+// [5] set() refusing a map array one of whose maps' texts would not read back
+// as that map (its brackets do not balance): the key, the map's index.
+inline constexpr char kUnbalancedMapArrayFormat[] =
+    "Map %zu of map array \"%s\" would not read back (its brackets do not balance), nothing stored";
+// [5] set() refusing a string array whose elements, joined, do not balance
+// their brackets while one holds ';': the key.
+inline constexpr char kUnbalancedStringArrayFormat[] =
+    "String array \"%s\" would not read back (its brackets do not balance and an element holds ;), nothing stored";
+// [5] flatten() writing a map of a map array as an empty map, as its text
+// would not read back as that map: the map's index, the key ("" for a value
+// written alone).
+inline constexpr char kUnbalancedMapWrittenEmptyFormat[] =
+    "Map %zu of map array \"%s\" would not read back (its brackets do not balance), written as an empty map";
 
 // The text [begin, end) as a terminated text for a log line. The platform log
 // keeps about 4 KiB of a message, so longer texts are cut here first; the line
@@ -74,6 +87,10 @@ void logOutsideFormat(const char* text, const char* end);
 
 // Writes one of the set() refusals: `format` with the terminated text `text`.
 void logRefused(const char* format, const char* text);
+
+// Writes kUnbalancedMapArrayFormat or kUnbalancedMapWrittenEmptyFormat
+// (`format`) with the map's `index` and the terminated `key`.
+void logUnbalancedMap(const char* format, size_t index, const char* key);
 
 }  // namespace maptext
 }  // namespace android
