@@ -77,11 +77,17 @@ struct HeapCost {
     static constexpr size_t refCounted() {
         return heapBlockCost(sizeof(T)) + heapBlockCost(4 * sizeof(void*));
     }
-    // A String8 of `length` bytes: none when empty; else its bytes, the zero
-    // and the header of the platform's shared buffer (the stand-in keeps
-    // short texts inside the object).
+    // A String8 of `length` bytes: none when empty. A String8 larger than a
+    // pointer (the stand-in's) keeps texts of up to its size less two words
+    // and the zero inside itself, longer ones in a block of their bytes and
+    // the zero; one of a pointer's size (the platform's) keeps every other
+    // text in a shared buffer: its bytes, the zero and the buffer's header.
     static constexpr size_t string(size_t length) {
-        return length == 0 ? 0 : heapBlockCost(length + 1 + 4 * sizeof(uint32_t) + sizeof(size_t));
+        if (length == 0) return 0;
+        if (sizeof(String8) > sizeof(const char*)) {
+            return length < sizeof(String8) - 2 * sizeof(void*) ? 0 : heapBlockCost(length + 1);
+        }
+        return heapBlockCost(length + 1 + 4 * sizeof(uint32_t) + sizeof(size_t));
     }
     // One node of a List<T>: two links and the element.
     template <typename T>
