@@ -54,7 +54,7 @@ public:
 
     FlattenableMap();
     // Releasing a chain of maps nested in map arrays, however long, does not
-    // recurse once per level.
+    // recurse once per level (see TypedValue's destructor).
     ~FlattenableMap() override;
 
     // Stores `value` under `key`, replacing an entry with the same key.

@@ -113,6 +113,9 @@ private:
     // `entries`. False, the value left without a type, when the payload does
     // not fit in the read's heap budget.
     bool parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
+    // Deletes the map list of a map array without recursing once per level
+    // of maps nested in it.
+    void releaseMapList();
     // Appends the value text to `out` (flatten() without a String8 of its own).
     // `key`, the key the value is stored under ("" for a value written alone),
     // names a map array in its log lines.

@@ -154,39 +154,7 @@ bool stringsReadBack(const TypedValue& value, const char* key) {
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
 
-namespace {
-
-// Moves the map-array values of `map` that nothing else holds (strong count
-// 1) to `pending`, leaving null in their place.
-void takeSoleMapArrays(Entries& map, std::vector<sp<TypedValue>>& pending) {
-    for (size_t i = 0; i < map.size(); ++i) {
-        const sp<TypedValue>& value = map.valueAt(i);
-        if (value != nullptr && value->mType == TypedValue::TYPE_MAP_ARRAY && value->getStrongCount() == 1) {
-            pending.push_back(std::move(map.editValueAt(i)));
-        }
-    }
-}
-
-}  // namespace
-
-// This library's rule: releasing a chain of maps nested in map arrays does
-// not recurse once per level. The map arrays that only this map holds, and
-// those of the maps that only they hold, are taken out into a work list and
-// released one after another, so that each release meets no deeper map array
-// of its own.
-FlattenableMap::~FlattenableMap() {
-    std::vector<sp<TypedValue>> pending;
-    takeSoleMapArrays(mMap, pending);
-    while (!pending.empty()) {
-        sp<TypedValue> value = std::move(pending.back());
-        pending.pop_back();
-        if (value->mValue.mapList == nullptr) continue;
-        for (sp<FlattenableMap>& map : *value->mValue.mapList) {
-            if (map != nullptr && map->getStrongCount() == 1) takeSoleMapArrays(map->mMap, pending);
-        }
-        // Its maps go now, holding no map array that only they hold.
-    }
-}
+FlattenableMap::~FlattenableMap() = default;
 
 void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
     if (std::strpbrk(key, "=;@") != nullptr) {
@@ -423,12 +391,17 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
     }
 
     // This library's rule: the text may be one of this map's own values (or
-    // lie inside one), so the entries are stored into a new map, their keys
-    // copied out of the text, and the old content goes only after that: the
-    // text is not read again once it may be freed.
-    Entries read;
-    maptext::storeInKeyOrder(read, entries, base, ascending, descending);
-    mMap = std::move(read);
+    // lie inside one), so a map that holds entries gets the entries stored
+    // into a new content, their keys copied out of the text, and its old
+    // content goes only after that: the text is not read again once it may
+    // be freed. An empty map (the common case) is filled in place.
+    if (mMap.size() == 0) {
+        maptext::storeInKeyOrder(mMap, entries, base, ascending, descending);
+    } else {
+        Entries read;
+        maptext::storeInKeyOrder(read, entries, base, ascending, descending);
+        mMap = std::move(read);
+    }
     if (observer != nullptr) observer->mapEnd();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <FlattenableMap.h>
 #include <android/log.h>
@@ -143,6 +144,36 @@ TypedValue::TypedValue(const String8& text) : TypedValue() {
 
 sp<TypedValue> TypedValue::create(const String8& text) { return sp<TypedValue>(new TypedValue(text)); }
 
+namespace {
+
+// Moves the map-array values of the maps in `maps` that nothing else holds
+// (strong count 1), and that hold map arrays only they hold, to `pending`,
+// leaving null in their place.
+void takeSoleMapArrays(List<sp<FlattenableMap>>& maps, std::vector<sp<TypedValue>>& pending) {
+    for (sp<FlattenableMap>& map : maps) {
+        if (map == nullptr || map->getStrongCount() != 1) continue;
+        maptext::ReaderAccess::takeSoleMapArrays(*map, pending);
+    }
+}
+
+}  // namespace
+
+// This library's rule: releasing a chain of maps nested in map arrays does
+// not recurse once per level. The map arrays that only the maps of this
+// array hold (and those that only their maps hold, and so on) are taken out
+// into a work list and released one after another; each release then meets
+// no deeper map array of its own.
+void TypedValue::releaseMapList() {
+    std::vector<sp<TypedValue>> pending;
+    takeSoleMapArrays(*mValue.mapList, pending);
+    while (!pending.empty()) {
+        sp<TypedValue> value = std::move(pending.back());
+        pending.pop_back();
+        if (value->mValue.mapList != nullptr) takeSoleMapArrays(*value->mValue.mapList, pending);
+    }
+    delete mValue.mapList;
+}
+
 TypedValue::~TypedValue() {
     switch (mType) {
         case TYPE_STRING: delete mValue.stringValue; break;
@@ -150,7 +181,9 @@ TypedValue::~TypedValue() {
         case TYPE_INT64_ARRAY: delete mValue.int64List; break;
         case TYPE_UINT64_ARRAY: delete mValue.uint64List; break;
         case TYPE_STRING_ARRAY: delete mValue.stringList; break;
-        case TYPE_MAP_ARRAY: delete mValue.mapList; break;
+        case TYPE_MAP_ARRAY:
+            if (mValue.mapList != nullptr) releaseMapList();
+            break;
         default: break;
     }
 }

@@ -114,10 +114,14 @@ private:
     bool mBelowZero = false;
 };
 
-// Whether the brackets of [begin, end) balance (BracketBalance).
+// Whether the brackets of [begin, end) balance (BracketBalance). Most texts
+// hold no '[': they balance when they hold no ']' either.
 inline bool bracketsBalance(const char* begin, const char* end) {
+    const char* const open = findFirst(begin, end, '[');
+    if (open == nullptr) return findFirst(begin, end, ']') == nullptr;
+    if (findFirst(begin, open, ']') != nullptr) return false;
     BracketBalance balance;
-    balance.scan(begin, end);
+    balance.scan(open, end);
     return balance.balances();
 }
 
