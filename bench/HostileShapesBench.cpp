@@ -4,7 +4,9 @@
 // read at 1 MiB and 8 MiB; the counter heap_per_text_byte is the heap the map
 // holds after the read (usable sizes, HeapCounter.h) over the text's length.
 // The library's bound is FlattenableMap::kHeapBytesPerTextByte (32) plus a
-// constant; the counter within_bound is 1 when the figure keeps it.
+// constant; the counter within_bound is 1 when the figure keeps it. Each read
+// writes its few log lines (at most FlattenableMap::kMaxLogLines and two
+// more) to standard error.
 //
 //   HostileShapesBench [--benchmark_filter=...]
 #include <cstddef>
@@ -16,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <FlattenableMap.h>
-#include <android/log.h>
 #include <utils/String8.h>
 
 #include "HeapCounter.h"
@@ -83,13 +84,10 @@ const std::vector<Shape>& shapes() {
     return kShapes;
 }
 
-void quietLog(const __android_log_message*) {}
-
 void BM_Hostile(benchmark::State& state, const Shape* shape) {
     const size_t bytes = static_cast<size_t>(state.range(0));
     const std::string source = shape->make(bytes);
     const String8 text(source.c_str(), source.size());
-    __android_log_set_logger(&quietLog);
     bench::HeapUse use;
     for (auto _ : state) {
         sp<FlattenableMap> map = new FlattenableMap();
@@ -98,7 +96,6 @@ void BM_Hostile(benchmark::State& state, const Shape* shape) {
         use = bench::stopHeapCount();
         benchmark::DoNotOptimize(map->size());
     }
-    __android_log_set_logger(&__android_log_stderr_logger);
     const double perByte = static_cast<double>(use.bytes) / static_cast<double>(source.size());
     state.counters["text_bytes"] = static_cast<double>(source.size());
     state.counters["heap_per_text_byte"] = perByte;

@@ -4,6 +4,8 @@
 // the length error line. Neither may exhaust the stack.
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -139,6 +141,33 @@ TEST(DeepMapsTest, AMapHoldingItselfFlattensBounded) {
     map->flatten();
     EXPECT_EQ(log.lines().size(), 1u);
     map->set("self", 0);  // breaks the cycle
+}
+
+// This library's rule for memory: a hostile text of 56 MiB (empty maps in a
+// map array, some 120 bytes of heap per byte of text without the budget)
+// returns with what fits in the budget, even in a 32-bit process, which its
+// unbudgeted reading would exhaust. Slow under emulation: run by hand with
+// RIVO_LARGE_TEXT_TESTS=1 (as the arm32 build under qemu-arm).
+TEST(DeepMapsTest, AHostileTextOf56MiBReturns) {
+    if (std::getenv("RIVO_LARGE_TEXT_TESTS") == nullptr) GTEST_SKIP() << "set RIVO_LARGE_TEXT_TESTS=1 to run";
+    const size_t kBytes = 56u << 20;
+    String8 text;
+    {
+        std::string source = "k=[";
+        source.reserve(kBytes + 16);
+        while (source.size() < kBytes) source += "=\\";
+        source += "=]@1634689642";
+        text = String8(source.c_str(), source.size());
+    }
+    LogCapture log;
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->unflatten(text);
+    ASSERT_EQ(map->size(), 1u);
+    EXPECT_GT(map->get("k")->mValue.mapList->size(), 0u);
+    const std::string budget = "unflatten over memory budget ";
+    bool logged = false;
+    for (const auto& line : log.lines()) logged = logged || line.message.compare(0, budget.size(), budget) == 0;
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace
