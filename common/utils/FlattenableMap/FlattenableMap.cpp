@@ -89,11 +89,12 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
 // The heap estimate of one entry read from text but its payload (which
 // TypedValue::parse charges), charged before its value is read: the value
 // object, its place among the gathered entries (with room for the vector's
-// growth and a sort's buffer) and in the map, and the key.
+// growth and a sort's buffer) and in the map (with a share of the block
+// overhead of a map's first entry), and the key.
 size_t entryCost(size_t keyLength) {
     using maptext::HeapCost;
     return HeapCost::refCounted<TypedValue>() + 3 * sizeof(PendingEntry) + sizeof(String8) +
-           sizeof(sp<TypedValue>) + HeapCost::string(keyLength);
+           sizeof(sp<TypedValue>) + 2 * sizeof(size_t) + HeapCost::string(keyLength);
 }
 
 // The nesting of the flatten() calls running on this thread. The maps of a

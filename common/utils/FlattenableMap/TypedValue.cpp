@@ -319,9 +319,9 @@ bool TypedValue::parse(const char* text, const char* end, int depth, maptext::En
         text, code.at, end, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>, entries.observer, entries,
         [list, depth, &entries](const char* b, const char* e) {
             using maptext::HeapCost;
-            // The map, its node in the list, and the block of its entries.
-            if (!entries.charge(HeapCost::refCounted<FlattenableMap>() + HeapCost::listNode<sp<FlattenableMap>>() +
-                                maptext::heapBlockCost(0))) {
+            // The map and its node in the list (its entries are charged as
+            // they are read).
+            if (!entries.charge(HeapCost::refCounted<FlattenableMap>() + HeapCost::listNode<sp<FlattenableMap>>())) {
                 return false;
             }
             sp<FlattenableMap> map = new FlattenableMap();
