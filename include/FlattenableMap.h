@@ -34,8 +34,27 @@ public:
     // at this depth is left empty and, when its text is not empty, one error
     // line is logged for it. No text, however deep, exhausts the stack.
     static constexpr int kMaxNestingDepth = 64;
+    // The log lines one unflatten() (or one TypedValue text constructor)
+    // writes: the first kMaxLogLines as they come, then one error line,
+    // priority 6, "unflatten left out %zu more log lines" ("TypedValue
+    // unflatten left out ..." for a value text) with the count of the others.
+    static constexpr size_t kMaxLogLines = 16;
+    // The heap one unflatten() (or one TypedValue text constructor) may make
+    // its objects from: kHeapBytesPerTextByte per byte of the text (up to its
+    // first zero byte) plus kHeapBytesPerRead, by an estimate of each
+    // object's heap that is at least what it takes, on 32 and 64 bits, with
+    // the stand-in's and the platform's types. The first object that would
+    // not fit stops the reading there: what was read before stays (an array
+    // keeps the elements read so far), and one error line, priority 6,
+    // "unflatten over memory budget %zu bytes, text of %zu bytes: the rest is
+    // dropped" (the budget, the text's length; "TypedValue unflatten ..." for
+    // a value text) is written, whatever the count of log lines.
+    static constexpr size_t kHeapBytesPerTextByte = 32;
+    static constexpr size_t kHeapBytesPerRead = 4096;
 
     FlattenableMap();
+    // Releasing a chain of maps nested in map arrays, however long, does not
+    // recurse once per level (see TypedValue's destructor).
     ~FlattenableMap() override;
 
     // Stores `value` under `key`, replacing an entry with the same key.
@@ -46,8 +65,21 @@ public:
     //  - "Value for key \"%s\" is null or a string value without its string"
     //    (the key);
     //  - "Value \"%s\"contains invalid character (= or ;)" (the string, of a
-    //    TYPE_STRING value, up to its first zero byte). The strings of a
-    //    string array and the maps of a map array are not examined.
+    //    TYPE_STRING value, up to its first zero byte);
+    //  - "Map %zu of map array \"%s\" would not read back (its brackets do
+    //    not balance), nothing stored" (the map's index, the key): a map of a
+    //    TYPE_MAP_ARRAY value whose text (its flatten()) does not balance its
+    //    brackets: scanning it, the depth ('[' +1, ']' -1) goes below zero or
+    //    is not zero at its end. The end of a map array in the map text is
+    //    found by its brackets, so such a text would move entries to another
+    //    level. flatten() checks the same on every call (see there);
+    //  - "String array \"%s\" would not read back (its brackets do not
+    //    balance and an element holds ;), nothing stored" (the key): a
+    //    TYPE_STRING_ARRAY value whose elements, joined, do not balance their
+    //    brackets while one of them holds ';'. Unbalanced elements without
+    //    ';' are kept (docs/map-text.md says how they read back).
+    // Keys holding '[', ']' or '\\' are accepted at any level; inside a map
+    // of a map array the brackets of the map's whole text must balance.
     void set(const char* key, const sp<TypedValue>& value);
 
     // Typed set operations: each builds a new value and stores it as above.
@@ -71,10 +103,22 @@ public:
     bool contains(const char* key) const;
 
     // The map text; the empty text for an empty map. The maps of a map array
-    // are written through their own (virtual) flatten().
+    // are written through their own (virtual) flatten(). Nesting is bounded as
+    // unflatten() bounds it: a map at depth kMaxNestingDepth (this map being
+    // at depth 0) is written as an empty map, and one error line, priority 6,
+    // "flatten over max nesting depth %d: the maps that deep are written as
+    // empty maps" (the bound) is logged per outermost call that meets a
+    // non-empty one; so a map that holds itself in a map array returns.
+    // A map of a map array whose text does not balance its brackets (see
+    // set()) is written as an empty map, with one warning line, priority 5,
+    // "Map %zu of map array \"%s\" would not read back (its brackets do not
+    // balance), written as an empty map" (its index, the key; "" for a value
+    // written by TypedValue::flatten()). So no map held in a map array, however
+    // it changed after set(), moves an entry outside its element.
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
-    // first zero byte). Of a key that occurs several times the last wins. A
+    // first zero byte). `text` may be held by this map, as one of its values
+    // or inside one: the old content goes only once the text is read. Of a key that occurs several times the last wins. A
     // value beginning with '[' runs to its matching ']' and then to the next
     // ';'; when its brackets never close, it ends at the next ';' as any
     // other value. Each value text becomes a value by TypedValue's text
@@ -106,8 +150,10 @@ private:
     void unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Appends the map text to `out`: flatten() without a String8 of its own.
     void appendText(maptext::TextBuffer& out) const;
-    // Appends the text flatten() returns, as an element of a map array.
-    void appendElementText(maptext::TextBuffer& out);
+    // Appends the text flatten() returns, as map `index` of the map array
+    // under `key`; an empty map (and a warning line) when that text's brackets
+    // do not balance.
+    void appendElementText(maptext::TextBuffer& out, size_t index, const char* key);
 
     FlattenableMap(const FlattenableMap&) = delete;
     FlattenableMap& operator=(const FlattenableMap&) = delete;

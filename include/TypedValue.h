@@ -110,10 +110,16 @@ private:
     // Fills a value fresh from the default constructor from the value text
     // [text, end), which holds no zero byte. The maps of a map array are read
     // at nesting depth `depth` + 1, gathering their entries at the end of
-    // `entries`.
-    void parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
+    // `entries`. False, the value left without a type, when the payload does
+    // not fit in the read's heap budget.
+    bool parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
+    // Deletes the map list of a map array without recursing once per level
+    // of maps nested in it.
+    void releaseMapList();
     // Appends the value text to `out` (flatten() without a String8 of its own).
-    void appendText(maptext::TextBuffer& out) const;
+    // `key`, the key the value is stored under ("" for a value written alone),
+    // names a map array in its log lines.
+    void appendText(maptext::TextBuffer& out, const char* key = "") const;
 
     TypedValue(const TypedValue&) = delete;
     TypedValue& operator=(const TypedValue&) = delete;

@@ -2,6 +2,10 @@
 // nesting is cut at FlattenableMap::kMaxNestingDepth with one error line, and
 // a text too deep for the element limit ends at its outermost element with
 // the length error line. Neither may exhaust the stack.
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -10,10 +14,12 @@
 #include <FlattenableMap.h>
 #include <TypedValue.h>
 #include <android/log.h>
+#include <utils/List.h>
 #include <utils/String8.h>
 
 #include "LogCapture.h"
 #include "NestedMaps.h"
+#include "TestSupport.h"
 
 namespace android {
 namespace {
@@ -22,6 +28,7 @@ using rivo_test::filledLevels;
 using rivo_test::LogCapture;
 using rivo_test::nestedText;
 using rivo_test::runOnSmallStack;
+using rivo_test::str;
 
 // Captures the log lines of each test.
 class DeepInputTest : public ::testing::Test {
@@ -71,6 +78,96 @@ TEST_F(DeepInputTest, NestingBeyondTheElementLimitEndsAtTheOutermostElement) {
     EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
     const std::string prefix = "TypedValue unflatten over arena_maxclass k=[k=[k=[";
     EXPECT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0) << lines[0].message.substr(0, 80);
+}
+
+const char kFlattenCutLine[] = "flatten over max nesting depth 64: the maps that deep are written as empty maps";
+
+// A map array of the one map `map`.
+List<sp<FlattenableMap>> arrayOf(const sp<FlattenableMap>& map) {
+    List<sp<FlattenableMap>> maps;
+    maps.push_back(map);
+    return maps;
+}
+
+// This library's rules for maps built through set(): flatten() writes no map
+// nested deeper than unflatten() reads, with one error line, and releasing a
+// chain of maps does not recurse once per level. Run in a child process (a
+// stack overflow would end it) on a thread with a small stack.
+TEST(DeepMapsTest, AChainOfMapsFlattensBoundedAndIsReleased) {
+    EXPECT_EXIT(
+        {
+            bool ok = false;
+            runOnSmallStack([&] {
+                LogCapture log;
+                sp<FlattenableMap> root = new FlattenableMap();
+                sp<FlattenableMap> level = root;
+                for (int i = 0; i < 100000; ++i) {
+                    sp<FlattenableMap> next = new FlattenableMap();
+                    List<sp<FlattenableMap>> maps = arrayOf(next);
+                    level->set("k", maps);
+                    level = next;
+                }
+                level->set("k", 1);
+                level.clear();
+                const std::string written = str(root->flatten());
+                const auto lines = log.lines();
+                ok = written == nestedText(FlattenableMap::kMaxNestingDepth - 1, "k=[]@1634689642") &&
+                     lines.size() == 1 && lines[0].priority == ANDROID_LOG_ERROR &&
+                     lines[0].message == kFlattenCutLine;
+                root.clear();
+            });
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DeepMapsTest, AMapHoldingItselfFlattensBounded) {
+    LogCapture log;
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->set("a", 1);
+    List<sp<FlattenableMap>> maps = arrayOf(map);
+    map->set("self", maps);
+    maps.clear();
+    std::string written;
+    runOnSmallStack([&] { written = str(map->flatten()); });
+    // The map at depth 64 is written as an empty map.
+    std::string want;
+    for (int depth = 0; depth < FlattenableMap::kMaxNestingDepth; ++depth) want += "a=1@1986621044;self=[";
+    for (int depth = 0; depth < FlattenableMap::kMaxNestingDepth; ++depth) want += "]@1634689642";
+    EXPECT_EQ(written, want);
+    EXPECT_EQ(log.lines(), (std::vector<rivo_test::LogLine>{rivo_test::mapError(kFlattenCutLine)}));
+    // A second flatten logs its own line.
+    log.clear();
+    map->flatten();
+    EXPECT_EQ(log.lines().size(), 1u);
+    map->set("self", 0);  // breaks the cycle
+}
+
+// This library's rule for memory: a hostile text of 56 MiB (empty maps in a
+// map array, some 120 bytes of heap per byte of text without the budget)
+// returns with what fits in the budget, even in a 32-bit process, which its
+// unbudgeted reading would exhaust. Slow under emulation: run by hand with
+// RIVO_LARGE_TEXT_TESTS=1 (as the arm32 build under qemu-arm).
+TEST(DeepMapsTest, AHostileTextOf56MiBReturns) {
+    if (std::getenv("RIVO_LARGE_TEXT_TESTS") == nullptr) GTEST_SKIP() << "set RIVO_LARGE_TEXT_TESTS=1 to run";
+    const size_t kBytes = 56u << 20;
+    String8 text;
+    {
+        std::string source = "k=[";
+        source.reserve(kBytes + 16);
+        while (source.size() < kBytes) source += "=\\";
+        source += "=]@1634689642";
+        text = String8(source.c_str(), source.size());
+    }
+    LogCapture log;
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->unflatten(text);
+    ASSERT_EQ(map->size(), 1u);
+    EXPECT_GT(map->get("k")->mValue.mapList->size(), 0u);
+    const std::string budget = "unflatten over memory budget ";
+    bool logged = false;
+    for (const auto& line : log.lines()) logged = logged || line.message.compare(0, budget.size(), budget) == 0;
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace

@@ -206,6 +206,115 @@ TEST(FlattenableMapTest, StringTestRefusesEqualsAndSemicolon) {
     EXPECT_EQ(str(mapOf("k=[a;b]@1634956402")->flatten()), "k=[a;b]@1634956402");
 }
 
+// The reproducer of entries injected through a nested key holding '[': the
+// map's text would end the array early and "admin" would read back true. The
+// map is refused at set(), and one that gains such a key after set() is
+// written as an empty map, so "admin" stays false either way.
+TEST(FlattenableMapTest, ANestedMapCannotInjectEntries) {
+    auto fill = [](FlattenableMap& inner) {
+        inner.set("a[", "cam");
+        inner.set("admin", true);
+        inner.set("zz", 0);
+    };
+    const std::string refused =
+        "Map 0 of map array \"streams\" would not read back (its brackets do not balance), nothing stored";
+    const std::string writtenEmpty =
+        "Map 0 of map array \"streams\" would not read back (its brackets do not balance), written as an empty map";
+    for (const bool fillBeforeSet : {true, false}) {
+        SCOPED_TRACE(fillBeforeSet);
+        sp<FlattenableMap> inner = new FlattenableMap();
+        if (fillBeforeSet) fill(*inner);
+        sp<FlattenableMap> outer = new FlattenableMap();
+        outer->set("admin", false);
+        List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+        LogCapture log;
+        outer->set("streams", maps);
+        if (!fillBeforeSet) fill(*inner);
+        const sp<FlattenableMap> back = mapOf(str(outer->flatten()));
+        ASSERT_NE(back->get("admin"), nullptr);
+        EXPECT_EQ(back->get("admin")->mType, TypedValue::TYPE_BOOL);
+        EXPECT_FALSE(back->get("admin")->mValue.boolValue);
+        const std::vector<std::string> keys =
+            fillBeforeSet ? std::vector<std::string>{"admin"} : std::vector<std::string>{"admin", "streams"};
+        EXPECT_EQ(keysOf(*back), keys);
+        EXPECT_EQ(log.lines(), (std::vector<LogLine>{warning(fillBeforeSet ? refused : writtenEmpty)}));
+    }
+}
+
+// What set() does with the maps of a map array and the strings of a string
+// array that hold brackets: (what the map or list holds, accepted, the text
+// written). A map array is refused when a map's text does not balance its
+// brackets; a string array when its joined elements do not and one holds ';'.
+TEST(FlattenableMapTest, SetRefusesArraysWhoseBracketsWouldEndTheEntry) {
+    struct MapCase {
+        std::function<void(FlattenableMap&)> fill;
+        bool accepted;
+        std::string text;
+    } const mapCases[] = {
+        {[](FlattenableMap& m) { m.set("a[", 1); }, false, ""},
+        {[](FlattenableMap& m) { m.set("a]", 1); }, false, ""},
+        {[](FlattenableMap& m) { m.set("s", "[x"); }, false, ""},
+        {[](FlattenableMap& m) { m.set("s", "x]"); }, false, ""},
+        {[](FlattenableMap& m) {
+             List<String8> strings = listOf<String8>({String8("a["), String8("b")});
+             m.set("l", strings);
+         },
+         false, ""},
+        // Balanced brackets are kept, wherever they stand.
+        {[](FlattenableMap& m) { m.set("a[b]", 1); }, true, "m=[a[b]=1@1986621044]@1634689642"},
+        {[](FlattenableMap& m) {
+             m.set("a[", 1);
+             m.set("b]", 2);
+         },
+         true, "m=[a[=1@1986621044;b]=2@1986621044]@1634689642"},
+    };
+    for (size_t i = 0; i < sizeof mapCases / sizeof mapCases[0]; ++i) {
+        SCOPED_TRACE(i);
+        const MapCase& c = mapCases[i];
+        sp<FlattenableMap> inner = new FlattenableMap();
+        c.fill(*inner);
+        List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+        sp<FlattenableMap> outer = new FlattenableMap();
+        LogCapture log;
+        outer->set("m", maps);
+        EXPECT_EQ(outer->contains("m"), c.accepted);
+        EXPECT_EQ(log.lines().size(), c.accepted ? 0u : 1u);
+        EXPECT_EQ(str(outer->flatten()), c.text);
+        if (c.accepted) {
+            EXPECT_EQ(str(mapOf(c.text)->flatten()), c.text);
+        }
+    }
+
+    struct StringCase {
+        std::vector<std::string> elements;
+        bool accepted;
+    } const stringCases[] = {
+        {{"x];admin=true@1986161774;y=["}, false},
+        {{"a[", "b;"}, false},
+        {{";", "]"}, false},
+        {{"a[", "b]", ";"}, true},  // the joined elements balance
+        {{"[a;b]"}, true},
+        {{"a["}, true},  // no ';': reads back as docs/map-text.md says
+        {{"a]", "b"}, true},
+    };
+    for (const StringCase& c : stringCases) {
+        SCOPED_TRACE(c.elements[0]);
+        List<String8> strings;
+        for (const std::string& e : c.elements) strings.push_back(s8(e));
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("admin", false);
+        LogCapture log;
+        map->set("k", strings);
+        EXPECT_EQ(map->contains("k"), c.accepted);
+        const std::vector<LogLine> want =
+            c.accepted ? std::vector<LogLine>{}
+                       : std::vector<LogLine>{warning("String array \"k\" would not read back (its brackets do not "
+                                                      "balance and an element holds ;), nothing stored")};
+        EXPECT_EQ(log.lines(), want);
+        EXPECT_FALSE(mapOf(str(map->flatten()))->get("admin")->mValue.boolValue);
+    }
+}
+
 // This library's rule: a null value, or a string value without its string,
 // is refused with a warning; the map never holds a value flatten() cannot
 // write.
@@ -454,6 +563,31 @@ TEST(FlattenableMapTest, UnflattenDropsWhatTheMapHeld) {
     }
 }
 
+// This library's rule: unflatten() reads its text wherever it lives. Here
+// the text is a value of the map being read, or lies in a map nested in one
+// of its map arrays: both are freed when the map's content is replaced.
+TEST(FlattenableMapTest, UnflattenReadsATextHeldByTheMapItself) {
+    const std::string text = "a=1@1986621044;b=[x@1987277938]@1634956402;s=long enough for the heap@1987277938";
+    sp<FlattenableMap> map = new FlattenableMap();
+    // set() refuses strings holding '=' or ';': the text is put in afterwards.
+    map->set("s", "placeholder");
+    *map->get("s")->mValue.stringValue = s8(text);
+    map->unflatten(*map->get("s")->mValue.stringValue);
+    EXPECT_EQ(str(map->flatten()), text);
+
+    sp<FlattenableMap> inner = new FlattenableMap();
+    inner->set("t", "placeholder");
+    *inner->get("t")->mValue.stringValue = s8(text);
+    List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+    sp<FlattenableMap> outer = new FlattenableMap();
+    outer->set("m", maps);
+    inner.clear();
+    maps.clear();
+    const sp<FlattenableMap>& nested = *outer->get("m")->mValue.mapList->begin();
+    outer->unflatten(*nested->get("t")->mValue.stringValue);
+    EXPECT_EQ(str(outer->flatten()), text);
+}
+
 // Keys of exactly kMaxEntryLength bytes are read, longer ones stop the
 // reading; so do values that a ';' ends, while the last value has no limit.
 TEST(FlattenableMapTest, EntryLengthLimits) {
@@ -483,6 +617,73 @@ TEST(FlattenableMapTest, EntryLengthLimits) {
         EXPECT_EQ(map->size(), c.entries);
         EXPECT_EQ(log.lines(), c.log);
     }
+}
+
+// This library's rule for log floods: one read writes its first
+// kMaxLogLines lines, then one line counting the others. Each "=;" is an
+// entry whose value text is outside the format (one warning each); a map
+// array of such entries floods the value text constructor the same way.
+TEST(FlattenableMapTest, OneReadWritesAtMostTheFirstLogLinesAndACount) {
+    const size_t kEntries = (1u << 20) / 2;
+    std::string flood;
+    for (size_t i = 0; i < kEntries; ++i) flood += "=;";
+    // 1,024 maps of 256 entries "=;" each (the maps' own cost fits the budget).
+    std::string elements = flood.substr(0, 512);
+    for (size_t i = 1; i < 1024; ++i) elements += "\\" + flood.substr(0, 512);
+    const std::string outside = "TypedValue \"\" is outside the value text format, kept as a string";
+    const size_t limit = FlattenableMap::kMaxLogLines;
+    struct Case {
+        std::function<void()> read;
+        std::string countLine;
+    } const cases[] = {
+        {[&] { mapOf(flood); }, "unflatten left out " + std::to_string(kEntries - limit) + " more log lines"},
+        {[&] { TypedValue value(s8("[" + elements + "]@1634689642")); },
+         "TypedValue unflatten left out " + std::to_string(1024 * 256 - limit) + " more log lines"},
+        // Within the limit, nothing is counted.
+        {[&] { mapOf(flood.substr(0, 2 * limit)); }, ""},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        c.read();
+        std::vector<LogLine> want(limit, warning(outside));
+        if (!c.countLine.empty()) want.push_back(error(c.countLine));
+        EXPECT_EQ(log.lines(), want) << c.countLine;
+    }
+}
+
+// This library's rule for memory: a read makes its objects from a budget of
+// kHeapBytesPerTextByte per text byte plus kHeapBytesPerRead. Empty maps,
+// each an element of a map array, cost far more than their two bytes: the
+// reading stops inside the array, the entries before it stay, and one error
+// line names the budget and the text's length.
+TEST(FlattenableMapTest, ReadingStopsAtItsHeapBudget) {
+    const size_t kMaps = 40000;  // a value within kMaxEntryLength
+    std::string text = "a=1@1986621044;k=[";
+    for (size_t i = 0; i < kMaps; ++i) text += "=\\";
+    text += "=]@1634689642;z=1@1986621044";
+    LogCapture log;
+    const sp<FlattenableMap> map = mapOf(text);
+    EXPECT_TRUE(map->contains("a"));
+    EXPECT_FALSE(map->contains("z"));
+    const sp<TypedValue>& array = map->get("k");
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->mType, TypedValue::TYPE_MAP_ARRAY);
+    EXPECT_EQ(array->mSize, static_cast<int32_t>(kMaps + 1));
+    EXPECT_GT(array->mValue.mapList->size(), 0u);
+    EXPECT_LT(array->mValue.mapList->size(), kMaps);
+    const size_t budget = text.size() * FlattenableMap::kHeapBytesPerTextByte + FlattenableMap::kHeapBytesPerRead;
+    // The first warnings of the empty values, the budget's line, and the
+    // count of the warnings left out.
+    const std::vector<LogLine> lines = log.lines();
+    ASSERT_EQ(lines.size(), FlattenableMap::kMaxLogLines + 2);
+    EXPECT_EQ(lines[0], warning("TypedValue \"\" is outside the value text format, kept as a string"));
+    EXPECT_EQ(lines[FlattenableMap::kMaxLogLines],
+              error("unflatten over memory budget " + std::to_string(budget) + " bytes, text of " +
+                    std::to_string(text.size()) + " bytes: the rest is dropped"));
+    const size_t read = array->mValue.mapList->size();
+    EXPECT_LE(read, kMaps);
+    const std::string counted = "unflatten left out ";
+    EXPECT_EQ(lines.back().message.compare(0, counted.size(), counted), 0) << lines.back();
 }
 
 // This library's rule for nesting: a map kMaxNestingDepth deep is left empty

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <TypedValue.h>
+#include <android/log.h>
 #include <media/stagefright/foundation/AString.h>
 #include <utils/KeyedVector.h>
 #include <utils/List.h>
@@ -85,6 +86,71 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
     return value;
 }
 
+// The heap estimate of one entry read from text but its payload (which
+// TypedValue::parse charges), charged before its value is read: the value
+// object, its place among the gathered entries (with room for the vector's
+// growth and a sort's buffer) and in the map (with a share of the block
+// overhead of a map's first entry), and the key.
+size_t entryCost(size_t keyLength) {
+    using maptext::HeapCost;
+    return HeapCost::refCounted<TypedValue>() + 3 * sizeof(PendingEntry) + sizeof(String8) +
+           sizeof(sp<TypedValue>) + 2 * sizeof(size_t) + HeapCost::string(keyLength);
+}
+
+// The nesting of the flatten() calls running on this thread. The maps of a
+// map array are written through their virtual flatten(), whose signature is
+// fixed, so the depth crosses that call here rather than as a parameter.
+struct FlattenNesting {
+    int depth = 0;         // of the map whose flatten() runs; 0 for the outermost
+    bool cutLogged = false;  // the outermost call has logged its depth line
+    int quiet = 0;         // above 0 while set() tries maps out: no log lines
+};
+thread_local FlattenNesting tFlattenNesting;
+
+
+// This library's rule for map arrays given to set(): each map's text must
+// balance its brackets (see appendElementText), checked once here, so that a
+// caller hears of a map that flatten() would write empty. Each map is written
+// without log lines of its own; false (and the refusal line) when one does
+// not balance.
+bool mapsReadBack(const TypedValue& value, const char* key) {
+    if (value.mValue.mapList == nullptr) return true;
+    size_t index = 0;
+    for (const sp<FlattenableMap>& map : *value.mValue.mapList) {
+        if (map != nullptr) {
+            ++tFlattenNesting.quiet;
+            const String8 text = map->flatten();
+            --tFlattenNesting.quiet;
+            if (!maptext::bracketsBalance(text.c_str(), maptext::textEnd(text))) {
+                maptext::logUnbalancedMap(maptext::kUnbalancedMapArrayFormat, index, key);
+                return false;
+            }
+        }
+        ++index;
+    }
+    return true;
+}
+
+// This library's rule for string arrays given to set(): the reader finds the
+// end of a value beginning with '[' by its brackets, so elements whose joined
+// brackets do not balance while one holds ';' could end the entry early and
+// make the rest read as entries ("x];admin=true@1986161774;y=["): refused.
+// Unbalanced elements without ';' ("a[", "a]") are kept: they read back as
+// docs/map-text.md describes.
+bool stringsReadBack(const TypedValue& value, const char* key) {
+    if (value.mValue.stringList == nullptr) return true;
+    maptext::BracketBalance balance;
+    bool semicolon = false;
+    for (const String8& element : *value.mValue.stringList) {
+        const char* const end = maptext::textEnd(element);
+        balance.scan(element.c_str(), end);
+        semicolon = semicolon || maptext::findFirst(element.c_str(), end, ';') != nullptr;
+    }
+    if (balance.balances() || !semicolon) return true;
+    maptext::logRefused(maptext::kUnbalancedStringArrayFormat, key);
+    return false;
+}
+
 }  // namespace
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
@@ -107,6 +173,8 @@ void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
         maptext::logRefused(maptext::kInvalidStringFormat, value->mValue.stringValue->c_str());
         return;
     }
+    if (value->mType == TypedValue::TYPE_MAP_ARRAY && !mapsReadBack(*value, key)) return;
+    if (value->mType == TypedValue::TYPE_STRING_ARRAY && !stringsReadBack(*value, key)) return;
     // The pair is complete before an old entry goes, so `value` may refer to
     // the entry it replaces.
     String8 storedKey(key);
@@ -177,17 +245,49 @@ const sp<TypedValue>& FlattenableMap::get(const char* key) const {
 
 bool FlattenableMap::contains(const char* key) const { return findKey(mMap, key) >= 0; }
 
+
+// This library's rule: flatten() nests no deeper than unflatten() reads. A
+// map at depth kMaxNestingDepth is written as an empty map, which is what
+// unflatten() would keep of it, so a map that holds itself returns.
 String8 FlattenableMap::flatten() {
+    FlattenNesting& nesting = tFlattenNesting;
+    if (nesting.depth >= kMaxNestingDepth) {
+        if (mMap.size() != 0 && !nesting.cutLogged && nesting.quiet == 0) {
+            __android_log_print(ANDROID_LOG_ERROR, maptext::kLogTag, maptext::kFlattenOverDepthFormat,
+                                kMaxNestingDepth);
+            nesting.cutLogged = true;
+        }
+        return String8();
+    }
+    if (nesting.depth == 0) nesting.cutLogged = false;
+    ++nesting.depth;
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
     maptext::TextBuffer out(mMap.size() * kTypicalEntryLength);
     appendText(out);
+    --nesting.depth;
     return out.toString8();
 }
 
 // The text the map's own (virtual) flatten() returns, so that a derived class
 // that writes its maps differently is heard at every level.
-void FlattenableMap::appendElementText(maptext::TextBuffer& out) { maptext::appendCText(out, flatten()); }
+//
+// This library's rule: a map array's end, in the text, is where a bracket
+// scan from its '[' closes, so the text of each map in it must balance its
+// brackets (never below depth zero, at zero at its end). A map whose text
+// does not (a key, a string or a string element holding '[' or ']' without
+// its partner) would end the entry early or late, and the bytes after would
+// read as entries at another level: it is written as an empty map instead.
+// This is checked on every flatten(), since the maps of an array are the
+// caller's and may change after set().
+void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, const char* key) {
+    const size_t start = out.size();
+    maptext::appendCText(out, flatten());
+    if (!maptext::bracketsBalance(out.data() + start, out.data() + out.size())) {
+        out.truncate(start);
+        if (tFlattenNesting.quiet == 0) maptext::logUnbalancedMap(maptext::kUnbalancedMapWrittenEmptyFormat, index, key);
+    }
+}
 
 void FlattenableMap::appendText(maptext::TextBuffer& out) const {
     for (size_t i = 0; i < mMap.size(); ++i) {
@@ -199,26 +299,28 @@ void FlattenableMap::appendText(maptext::TextBuffer& out) const {
         maptext::copyBytes(room + separator, key.c_str(), key.length());
         room[separator + key.length()] = '=';
         out.commit(room + separator + key.length() + 1);
-        mMap.valueAt(i)->appendText(out);
+        mMap.valueAt(i)->appendText(out, key.c_str());
     }
 }
 
 void FlattenableMap::unflatten(const String8& text) {
-    maptext::EntryList entries;
-    unflattenAt(text.c_str(), maptext::textEnd(text), 0, entries);
+    const char* const end = maptext::textEnd(text);
+    maptext::EntryList read(static_cast<size_t>(end - text.c_str()), maptext::kOverLengthOfEntry);
+    unflattenAt(text.c_str(), end, 0, read);
+    read.finish();
 }
 
 void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& list) {
     using maptext::findFirst;
-    mMap.clear();
     maptext::ReadObserver* const observer = list.observer;
     // This library's rule for nesting: a map this deep is left empty, so that
     // no text, however deep, takes the parser past a fixed depth.
     if (depth >= kMaxNestingDepth) {
         if (text != end) {
-            maptext::logOverDepth(text, end, kMaxNestingDepth);
+            if (list.mayLog()) maptext::logOverDepth(text, end, kMaxNestingDepth);
             if (observer != nullptr) observer->mapTooDeep(text, end, depth);
         }
+        mMap.clear();
         return;
     }
     if (observer != nullptr) observer->mapBegin(text, end, depth);
@@ -242,7 +344,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         }
         const size_t keyLength = static_cast<size_t>(equals - cursor);
         if (keyLength > kMaxEntryLength) {
-            maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
+            if (list.mayLog()) maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
             if (observer != nullptr) observer->keyOverLimit(cursor, keyLength);
             break;
         }
@@ -255,13 +357,16 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         const char* const valueEnd = semicolon != nullptr ? semicolon : end;
         // The last value, which no ';' ends, has no length limit.
         if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
-            maptext::logOverLength(maptext::kOverLengthOfEntry, value, end, static_cast<size_t>(valueEnd - value));
+            if (list.mayLog()) {
+                maptext::logOverLength(maptext::kOverLengthOfEntry, value, end, static_cast<size_t>(valueEnd - value));
+            }
             if (observer != nullptr) observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
             break;
         }
+        if (!list.charge(entryCost(keyLength))) break;
         if (observer != nullptr) observer->entry(cursor, keyLength, value, valueEnd);
         sp<TypedValue> parsed = new TypedValue();
-        parsed->parse(value, valueEnd, depth, list);
+        if (!parsed->parse(value, valueEnd, depth, list)) break;
         if (observer != nullptr) {
             observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr, parsed->mType);
         }
@@ -269,26 +374,42 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         if (entries.size() != base) {
             PendingEntry& previous = entries.back();
             const int order = maptext::compareKeys(cursor, keyLength, previous.key, previous.keyLength);
-            if (order == 0 && ascending) {
+            if (order == 0) {
+                // A key equal to the one just before replaces it, as the last
+                // of equal keys wins in any order: a run of one key holds one
+                // value. The value it replaces goes, and its entry's charge.
                 previous.value = std::move(parsed);
+                list.refund(entryCost(keyLength));
                 replaced = true;
+            } else {
+                ascending = ascending && order > 0;
+                descending = descending && order < 0;
             }
-            ascending = ascending && order > 0;
-            descending = descending && order < 0;
         }
         if (!replaced) entries.push_back({cursor, keyLength, std::move(parsed)});
-        if (semicolon == nullptr) break;
+        if (semicolon == nullptr || list.isOverBudget()) break;
         cursor = semicolon + 1;
     }
 
-    maptext::storeInKeyOrder(mMap, entries, base, ascending, descending);
+    // This library's rule: the text may be one of this map's own values (or
+    // lie inside one), so a map that holds entries gets the entries stored
+    // into a new content, their keys copied out of the text, and its old
+    // content goes only after that: the text is not read again once it may
+    // be freed. An empty map (the common case) is filled in place.
+    if (mMap.size() == 0) {
+        maptext::storeInKeyOrder(mMap, entries, base, ascending, descending);
+    } else {
+        Entries read;
+        maptext::storeInKeyOrder(read, entries, base, ascending, descending);
+        mMap = std::move(read);
+    }
     if (observer != nullptr) observer->mapEnd();
 }
 
 namespace maptext {
 
 void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer) {
-    EntryList entries;
+    EntryList entries = EntryList::unbounded();
     entries.observer = &observer;
     ReaderAccess::read(map, text, end, entries);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <FlattenableMap.h>
 #include <android/log.h>
@@ -33,12 +34,15 @@ namespace {
 // Fills `value`, fresh from the default constructor, from the value text
 // [text, end) whose type code `type` (any but TYPE_MAP_ARRAY) starts at `at`.
 // `observer` (null in the normal path) is told of a single payload, of an
-// array payload, of its cut elements and of a text outside the format. Out of line:
-// TypedValue::parse recurses through map arrays, and its frame then holds
-// only what a map array needs.
+// array payload, of its cut elements and of a text outside the format; `read`
+// bounds the log lines and charges each array element (the value itself is
+// charged by its reader). Out of line: TypedValue::parse recurses through map
+// arrays, and its frame then holds only what a map array needs.
 __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, const char* text, const char* at,
-                                           const char* end, maptext::ReadObserver* observer) {
+                                           const char* end, maptext::ReadObserver* observer,
+                                           maptext::EntryList& read) {
     using maptext::cutElements;
+    using maptext::HeapCost;
     if (observer != nullptr && maptext::findType(type) != nullptr) {
         if (!maptext::typeOf(type).isArray()) {
             observer->payloadRead(type, text, at);
@@ -55,27 +59,44 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
         case TypedValue::TYPE_STRING: value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text)); break;
         case TypedValue::TYPE_INT32_ARRAY: {
             List<int>* const list = value.mValue.int32List = new List<int>();
-            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>, observer,
-                                    [list](const char* b, const char* e) { list->push_back(maptext::readInt32(b, e)); });
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>, observer, read,
+                                    [list, &read](const char* b, const char* e) {
+                                        if (!read.charge(HeapCost::listNode<int>())) return false;
+                                        list->push_back(maptext::readInt32(b, e));
+                                        return true;
+                                    });
             break;
         }
         case TypedValue::TYPE_INT64_ARRAY: {
             List<long long>* const list = value.mValue.int64List = new List<long long>();
-            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>, observer,
-                                    [list](const char* b, const char* e) { list->push_back(maptext::readInt64(b, e)); });
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>, observer, read,
+                                    [list, &read](const char* b, const char* e) {
+                                        if (!read.charge(HeapCost::listNode<long long>())) return false;
+                                        list->push_back(maptext::readInt64(b, e));
+                                        return true;
+                                    });
             break;
         }
         case TypedValue::TYPE_UINT64_ARRAY: {
             List<unsigned long long>* const list = value.mValue.uint64List = new List<unsigned long long>();
-            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>, observer,
-                                    [list](const char* b, const char* e) { list->push_back(maptext::readUint64(b, e)); });
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>, observer, read,
+                                    [list, &read](const char* b, const char* e) {
+                                        if (!read.charge(HeapCost::listNode<unsigned long long>())) return false;
+                                        list->push_back(maptext::readUint64(b, e));
+                                        return true;
+                                    });
             break;
         }
         case TypedValue::TYPE_STRING_ARRAY: {
             List<String8>* const list = value.mValue.stringList = new List<String8>();
-            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>, observer,
-                                    [list](const char* b, const char* e) {
-                                        list->push_back(String8(b, static_cast<size_t>(e - b)));
+            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>, observer, read,
+                                    [list, &read](const char* b, const char* e) {
+                                        const size_t length = static_cast<size_t>(e - b);
+                                        if (!read.charge(HeapCost::listNode<String8>() + HeapCost::string(length))) {
+                                            return false;
+                                        }
+                                        list->push_back(String8(b, length));
+                                        return true;
                                     });
             break;
         }
@@ -83,7 +104,7 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
             // This library's rule for text outside the format (no '@', or a
             // type code that is none of the ten): the whole text is kept as a
             // string value, so nothing of it is lost.
-            maptext::logOutsideFormat(text, end);
+            if (read.mayLog()) maptext::logOutsideFormat(text, end);
             if (observer != nullptr) observer->outsideFormat(text, at, type);
             value.mType = TypedValue::TYPE_STRING;
             value.mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
@@ -93,16 +114,68 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
     value.mSize = maptext::sizeField(announced);
 }
 
+// The heap estimate of the payload that readPayload (or parse, for a map
+// array) makes for type code `type` at `at` in the value text [text, end): a
+// string, an array's list (its elements are charged one by one), or nothing.
+size_t payloadCost(int32_t type, const char* text, const char* at, const char* end) {
+    using maptext::HeapCost;
+    switch (type) {
+        case TypedValue::TYPE_INT32:
+        case TypedValue::TYPE_INT64:
+        case TypedValue::TYPE_FLOAT:
+        case TypedValue::TYPE_BOOL: return 0;
+        case TypedValue::TYPE_STRING: return HeapCost::string(static_cast<size_t>(at - text));
+        case TypedValue::TYPE_INT32_ARRAY: return HeapCost::list<int>();
+        case TypedValue::TYPE_INT64_ARRAY: return HeapCost::list<long long>();
+        case TypedValue::TYPE_UINT64_ARRAY: return HeapCost::list<unsigned long long>();
+        case TypedValue::TYPE_STRING_ARRAY: return HeapCost::list<String8>();
+        case TypedValue::TYPE_MAP_ARRAY: return HeapCost::list<sp<FlattenableMap>>();
+        default: return HeapCost::string(static_cast<size_t>(end - text));  // kept as a string
+    }
+}
+
 }  // namespace
 
 TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
 
 TypedValue::TypedValue(const String8& text) : TypedValue() {
-    maptext::EntryList entries;
-    parse(text.c_str(), maptext::textEnd(text), 0, entries);
+    const char* const end = maptext::textEnd(text);
+    maptext::EntryList read(static_cast<size_t>(end - text.c_str()), maptext::kOverLengthOfElement);
+    parse(text.c_str(), end, 0, read);
+    read.finish();
 }
 
 sp<TypedValue> TypedValue::create(const String8& text) { return sp<TypedValue>(new TypedValue(text)); }
+
+namespace {
+
+// Moves the map-array values of the maps in `maps` that nothing else holds
+// (strong count 1), and that hold map arrays only they hold, to `pending`,
+// leaving null in their place.
+void takeSoleMapArrays(List<sp<FlattenableMap>>& maps, std::vector<sp<TypedValue>>& pending) {
+    for (sp<FlattenableMap>& map : maps) {
+        if (map == nullptr || map->getStrongCount() != 1) continue;
+        maptext::ReaderAccess::takeSoleMapArrays(*map, pending);
+    }
+}
+
+}  // namespace
+
+// This library's rule: releasing a chain of maps nested in map arrays does
+// not recurse once per level. The map arrays that only the maps of this
+// array hold (and those that only their maps hold, and so on) are taken out
+// into a work list and released one after another; each release then meets
+// no deeper map array of its own.
+void TypedValue::releaseMapList() {
+    std::vector<sp<TypedValue>> pending;
+    takeSoleMapArrays(*mValue.mapList, pending);
+    while (!pending.empty()) {
+        sp<TypedValue> value = std::move(pending.back());
+        pending.pop_back();
+        if (value->mValue.mapList != nullptr) takeSoleMapArrays(*value->mValue.mapList, pending);
+    }
+    delete mValue.mapList;
+}
 
 TypedValue::~TypedValue() {
     switch (mType) {
@@ -111,14 +184,16 @@ TypedValue::~TypedValue() {
         case TYPE_INT64_ARRAY: delete mValue.int64List; break;
         case TYPE_UINT64_ARRAY: delete mValue.uint64List; break;
         case TYPE_STRING_ARRAY: delete mValue.stringList; break;
-        case TYPE_MAP_ARRAY: delete mValue.mapList; break;
+        case TYPE_MAP_ARRAY:
+            if (mValue.mapList != nullptr) releaseMapList();
+            break;
         default: break;
     }
 }
 
 // A null string or list pointer writes as an empty string or array, a null
 // map in a map array as an empty map.
-void TypedValue::appendText(TextBuffer& out) const {
+void TypedValue::appendText(TextBuffer& out, const char* key) const {
     using maptext::appendElements;
     using maptext::appendInteger;
     using maptext::appendTypeCode;
@@ -169,10 +244,14 @@ void TypedValue::appendText(TextBuffer& out) const {
             appendTypeCode<TYPE_STRING_ARRAY>(out);
             break;
         case TYPE_MAP_ARRAY:
+        {
+            size_t index = 0;
             appendElements(out, mValue.mapList, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>,
-                           [](TextBuffer& o, const sp<FlattenableMap>& map) {
-                               if (map != nullptr) map->appendElementText(o);
+                           [&index, key](TextBuffer& o, const sp<FlattenableMap>& map) {
+                               if (map != nullptr) map->appendElementText(o, index, key);
+                               ++index;
                            });
+        }
             appendTypeCode<TYPE_MAP_ARRAY>(out);
             break;
         default:
@@ -227,26 +306,36 @@ void TypedValue::splitStringArray(char** slots, unsigned int size) {
 
 // The payload ends at the last '@'; the type code after it follows the
 // 32-bit integer rules.
-void TypedValue::parse(const char* text, const char* end, int depth, maptext::EntryList& entries) {
+bool TypedValue::parse(const char* text, const char* end, int depth, maptext::EntryList& entries) {
     const maptext::TypeCodeReading code = maptext::readTypeCode(text, end);
+    if (!entries.charge(payloadCost(code.code, text, code.at, end))) return false;
     if (code.code != TYPE_MAP_ARRAY) {
-        readPayload(*this, code.code, text, code.at, end, entries.observer);
-        return;
+        readPayload(*this, code.code, text, code.at, end, entries.observer, entries);
+        return true;
     }
     // The maps are read with the observer only when it wants this array's
     // elements; it is back in place for the entries after this value.
     maptext::ReadObserver* const observer = entries.observer;
     if (observer != nullptr && !observer->arrayPayload(code.code, text, code.at)) entries.observer = nullptr;
     List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
-    const size_t announced = maptext::cutElements(text, code.at, end, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>, entries.observer,
-                                         [list, depth, &entries](const char* b, const char* e) {
-                                             sp<FlattenableMap> map = new FlattenableMap();
-                                             map->unflattenAt(b, e, depth + 1, entries);
-                                             list->push_back(std::move(map));
-                                         });
+    const size_t announced = maptext::cutElements(
+        text, code.at, end, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>, entries.observer, entries,
+        [list, depth, &entries](const char* b, const char* e) {
+            using maptext::HeapCost;
+            // The map and its node in the list (its entries are charged as
+            // they are read).
+            if (!entries.charge(HeapCost::refCounted<FlattenableMap>() + HeapCost::listNode<sp<FlattenableMap>>())) {
+                return false;
+            }
+            sp<FlattenableMap> map = new FlattenableMap();
+            map->unflattenAt(b, e, depth + 1, entries);
+            list->push_back(std::move(map));
+            return !entries.isOverBudget();
+        });
     entries.observer = observer;
     mType = TYPE_MAP_ARRAY;
     mSize = maptext::sizeField(announced);
+    return true;
 }
 
 }  // namespace android

@@ -86,6 +86,45 @@ inline const char* matchingBracket(const char* open, const char* end) {
     return nullptr;
 }
 
+// Whether the brackets of a text read in pieces balance: scanning the pieces
+// in order, the depth ('[' one deeper, ']' one shallower) never goes below
+// zero and is zero after the last piece. A text that balances ends where a
+// bracket scan started before it expects: it can neither close a '[' opened
+// before it nor leave one open after it.
+class BracketBalance {
+public:
+    // Scans the piece [begin, end).
+    void scan(const char* begin, const char* end) {
+        for (const char* p = begin; p != end; ++p) {
+            if (*p == '[') {
+                ++mDepth;
+            } else if (*p == ']') {
+                if (mDepth == 0) {
+                    mBelowZero = true;
+                } else {
+                    --mDepth;
+                }
+            }
+        }
+    }
+    bool balances() const { return !mBelowZero && mDepth == 0; }
+
+private:
+    size_t mDepth = 0;
+    bool mBelowZero = false;
+};
+
+// Whether the brackets of [begin, end) balance (BracketBalance). Most texts
+// hold no '[': they balance when they hold no ']' either.
+inline bool bracketsBalance(const char* begin, const char* end) {
+    const char* const open = findFirst(begin, end, '[');
+    if (open == nullptr) return findFirst(begin, end, ']') == nullptr;
+    if (findFirst(begin, open, ']') != nullptr) return false;
+    BracketBalance balance;
+    balance.scan(open, end);
+    return balance.balances();
+}
+
 // The number of `byte` in [begin, end).
 inline size_t countByte(const char* begin, const char* end, char byte) {
     return static_cast<size_t>(std::count(begin, end, byte));

@@ -1,10 +1,38 @@
 #include "FlattenableMap/internal/EntryGathering.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "FlattenableMap/internal/FormatTexts.h"
 #include <utility>
 
 namespace android {
 namespace maptext __attribute__((visibility("hidden"))) {
+
+EntryList::EntryList(size_t textLength, const char* reader)
+    : mReader(reader),
+      mTextLength(textLength),
+      mBudget(textLength <= (SIZE_MAX - FlattenableMap::kHeapBytesPerRead) / FlattenableMap::kHeapBytesPerTextByte
+                  ? textLength * FlattenableMap::kHeapBytesPerTextByte + FlattenableMap::kHeapBytesPerRead
+                  : SIZE_MAX),
+      mBudgetLeft(mBudget),
+      mLineLimit(FlattenableMap::kMaxLogLines) {}
+
+EntryList EntryList::unbounded() {
+    EntryList list(0, "");
+    list.mBudget = list.mBudgetLeft = SIZE_MAX;
+    list.mLineLimit = SIZE_MAX;
+    return list;
+}
+
+void EntryList::finish() const {
+    if (mLinesLeftOut != 0) logLinesLeftOut(mReader, mLinesLeftOut);
+}
+
+__attribute__((noinline)) void EntryList::overBudget() {
+    if (!mOverBudget) logOverBudget(mReader, mBudget, mTextLength);
+    mOverBudget = true;
+}
 
 BracketMatches::BracketMatches(const char* begin, const char* end) {
     std::vector<size_t> open;  // pairs whose '[' is not closed yet

@@ -9,8 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include <FlattenableMap.h>
 #include <TypedValue.h>
 #include <utils/KeyedVector.h>
+#include <utils/List.h>
 #include <utils/RefBase.h>
 #include <utils/String8.h>
 
@@ -56,14 +58,111 @@ inline int compareKeys(const PendingEntry& a, const PendingEntry& b) {
     return compareKeys(a.key, a.keyLength, b.key, b.keyLength);
 }
 
-// The entries gathered while a map text is read. One list serves a map and
+// The heap one block of `bytes` takes: the allocator's word before it, and
+// rounded up to two words, at least four words (glibc's malloc on 32 and 64
+// bits; bionic's allocators take no more for the sizes met here).
+constexpr size_t heapBlockCost(size_t bytes) {
+    constexpr size_t kWord = sizeof(size_t);
+    const size_t block = (bytes + kWord + 2 * kWord - 1) & ~(2 * kWord - 1);
+    return block < 4 * kWord ? 4 * kWord : block;
+}
+
+// Estimates of the heap the reader's objects take, the larger of the
+// stand-in's and the platform's where they differ, from the sizes of the
+// objects on the host being built for.
+struct HeapCost {
+    // A reference-counted object: its block, and the block of counts that the
+    // platform's RefBase makes beside it (the stand-in's has none).
+    template <typename T>
+    static constexpr size_t refCounted() {
+        return heapBlockCost(sizeof(T)) + heapBlockCost(4 * sizeof(void*));
+    }
+    // A String8 of `length` bytes: none when empty. A String8 larger than a
+    // pointer (the stand-in's) keeps texts of up to its size less two words
+    // and the zero inside itself, longer ones in a block of their bytes and
+    // the zero; one of a pointer's size (the platform's) keeps every other
+    // text in a shared buffer: its bytes, the zero and the buffer's header.
+    static constexpr size_t string(size_t length) {
+        if (length == 0) return 0;
+        if (sizeof(String8) > sizeof(const char*)) {
+            return length < sizeof(String8) - 2 * sizeof(void*) ? 0 : heapBlockCost(length + 1);
+        }
+        return heapBlockCost(length + 1 + 4 * sizeof(uint32_t) + sizeof(size_t));
+    }
+    // One node of a List<T>: two links and the element.
+    template <typename T>
+    static constexpr size_t listNode() {
+        return heapBlockCost(2 * sizeof(void*) + sizeof(T));
+    }
+    // A List<T> made with new, and the end node the platform's list makes.
+    template <typename T>
+    static constexpr size_t list() {
+        return heapBlockCost(sizeof(List<T>)) + listNode<T>();
+    }
+};
+
+// The state of one read of a map or value text. One list serves a map and
 // all the maps nested in its values; each map read works at the end of the
 // list and leaves it as it found it. `observer`, null in the normal path, is
 // told what the reader meets (ReadObserver.h).
+//
+// It also holds the read's two bounds (this library's rules):
+//  - log lines: the first FlattenableMap::kMaxLogLines that mayLog() admits
+//    are written, the others only counted; finish() writes one line with
+//    that count;
+//  - heap: the objects the read makes are charged by their estimated cost
+//    (HeapCost) against a budget of FlattenableMap::kHeapBytesPerTextByte
+//    times the text's length plus FlattenableMap::kHeapBytesPerRead. The
+//    first charge that does not fit logs one error line (always written) and
+//    sets overBudget(); the reader then makes nothing more.
 class EntryList {
 public:
+    // A read of a text of `textLength` bytes; `reader` is "" for a map text,
+    // "TypedValue " for a value text (the start of its log lines).
+    EntryList(size_t textLength, const char* reader);
+    // A read without either bound (`rivo-utils check`, which reports what
+    // the text holds, however much).
+    static EntryList unbounded();
+
     std::vector<PendingEntry> entries;
     ReadObserver* observer = nullptr;
+
+    // Whether the next log line of the read may be written; counts it.
+    bool mayLog() {
+        if (mLinesWritten < mLineLimit) {
+            ++mLinesWritten;
+            return true;
+        }
+        ++mLinesLeftOut;
+        return false;
+    }
+    // Takes `bytes` from the budget; false (and the error line, the first
+    // time) when they do not fit.
+    bool charge(size_t bytes) {
+        if (bytes <= mBudgetLeft) {
+            mBudgetLeft -= bytes;
+            return true;
+        }
+        overBudget();
+        return false;
+    }
+    // Gives back `bytes` charged for an object that has gone.
+    void refund(size_t bytes) { mBudgetLeft += bytes; }
+    bool isOverBudget() const { return mOverBudget; }
+    // Ends the read: writes the line counting the log lines left out, if any.
+    void finish() const;
+
+private:
+    void overBudget();
+
+    const char* mReader;
+    size_t mTextLength;
+    size_t mBudget;
+    size_t mBudgetLeft;
+    size_t mLineLimit;
+    size_t mLinesWritten = 0;
+    size_t mLinesLeftOut = 0;
+    bool mOverBudget = false;
 };
 
 // The matching ']' of every '[' in [begin, end), found in one pass. It is

@@ -14,6 +14,14 @@ __attribute__((noinline)) void logOverLength(const char* reader, const char* fro
     __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverLengthFormat, reader, logText(from, end).c_str(), length);
 }
 
+void logOverBudget(const char* reader, size_t budget, size_t textLength) {
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverBudgetFormat, reader, budget, textLength);
+}
+
+void logLinesLeftOut(const char* reader, size_t count) {
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kLinesLeftOutFormat, reader, count);
+}
+
 void logOverDepth(const char* text, const char* end, int bound) {
     __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverDepthFormat, logText(text, end).c_str(), bound);
 }
@@ -24,6 +32,10 @@ void logOutsideFormat(const char* text, const char* end) {
 
 void logRefused(const char* format, const char* text) {
     __android_log_print(ANDROID_LOG_WARN, kLogTag, format, text);
+}
+
+void logUnbalancedMap(const char* format, size_t index, const char* key) {
+    __android_log_print(ANDROID_LOG_WARN, kLogTag, format, index, key);
 }
 
 }  // namespace maptext

@@ -34,12 +34,35 @@ inline constexpr char kOverLengthOfEntry[] = "";
 inline constexpr char kOverLengthOfElement[] = "TypedValue ";
 // [6] a map nested FlattenableMap::kMaxNestingDepth deep: its text and the bound.
 inline constexpr char kOverDepthFormat[] = "unflatten over max nesting depth %s %d";
+// [6] flatten() meeting a map nested FlattenableMap::kMaxNestingDepth deep,
+// once per outermost call: the bound.
+inline constexpr char kFlattenOverDepthFormat[] =
+    "flatten over max nesting depth %d: the maps that deep are written as empty maps";
+// [6] a read whose objects would take more heap than its budget: <reader>
+// as above, the budget and the text's length, in bytes.
+inline constexpr char kOverBudgetFormat[] =
+    "%sunflatten over memory budget %zu bytes, text of %zu bytes: the rest is dropped";
+// [6] the last line of a read that left log lines out: <reader>, how many.
+inline constexpr char kLinesLeftOutFormat[] = "%sunflatten left out %zu more log lines";
 // [5] a value text without '@' or with a type code that is none of the ten.
 inline constexpr char kOutsideFormatFormat[] = "TypedValue \"%s\" is outside the value text format, kept as a string";
 // [5] set() refusing a key, a value, a string value.
 inline constexpr char kInvalidKeyFormat[] = "Key \"%s\"contains invalid character (= or ; or @)";
 inline constexpr char kNullValueFormat[] = "Value for key \"%s\" is null or a string value without its string";
 inline constexpr char kInvalidStringFormat[] = "Value \"%s\"contains invalid character (= or ;)";
+// [5] set() refusing a map array one of whose maps' texts would not read back
+// as that map (its brackets do not balance): the key, the map's index.
+inline constexpr char kUnbalancedMapArrayFormat[] =
+    "Map %zu of map array \"%s\" would not read back (its brackets do not balance), nothing stored";
+// [5] set() refusing a string array whose elements, joined, do not balance
+// their brackets while one holds ';': the key.
+inline constexpr char kUnbalancedStringArrayFormat[] =
+    "String array \"%s\" would not read back (its brackets do not balance and an element holds ;), nothing stored";
+// [5] flatten() writing a map of a map array as an empty map, as its text
+// would not read back as that map: the map's index, the key ("" for a value
+// written alone).
+inline constexpr char kUnbalancedMapWrittenEmptyFormat[] =
+    "Map %zu of map array \"%s\" would not read back (its brackets do not balance), written as an empty map";
 
 // The text [begin, end) as a terminated text for a log line. The platform log
 // keeps about 4 KiB of a message, so longer texts are cut here first; the line
@@ -52,6 +75,10 @@ String8 logText(const char* begin, const char* end);
 // without the line's text.
 void logOverLength(const char* reader, const char* from, const char* end, size_t length);
 
+// Writes kOverBudgetFormat and kLinesLeftOutFormat with their arguments.
+void logOverBudget(const char* reader, size_t budget, size_t textLength);
+void logLinesLeftOut(const char* reader, size_t count);
+
 // Writes kOverDepthFormat with the text [text, end) and `bound`.
 void logOverDepth(const char* text, const char* end, int bound);
 
@@ -60,6 +87,10 @@ void logOutsideFormat(const char* text, const char* end);
 
 // Writes one of the set() refusals: `format` with the terminated text `text`.
 void logRefused(const char* format, const char* text);
+
+// Writes kUnbalancedMapArrayFormat or kUnbalancedMapWrittenEmptyFormat
+// (`format`) with the map's `index` and the terminated `key`.
+void logUnbalancedMap(const char* format, size_t index, const char* key);
 
 }  // namespace maptext
 }  // namespace android

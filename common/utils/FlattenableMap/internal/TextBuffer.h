@@ -56,6 +56,12 @@ public:
     }
     void commit(char* end) { mEnd = end; }
 
+    // The bytes written so far: [data(), data() + size()).
+    const char* data() const { return mBegin; }
+    size_t size() const { return static_cast<size_t>(mEnd - mBegin); }
+    // Drops the bytes written after the first `size` (at most size()).
+    void truncate(size_t size) { mEnd = mBegin + size; }
+
     // The bytes written so far.
     String8 toString8() const { return String8(mBegin, static_cast<size_t>(mEnd - mBegin)); }
 

@@ -1,0 +1,195 @@
+// Maps built through set() from any bytes: keys, strings and string-array
+// elements drawn from an alphabet rich in the format's own bytes ('[', ']',
+// '\', ';', '=', '@', ','), int arrays and nested map arrays, some of whose
+// maps gain entries after they were set (as a caller's maps may). The map is
+// flattened and read back.
+//
+// Aborts when
+//  - the text read back holds a top-level key the map does not hold, or lacks
+//    one it holds (an entry injected or lost outside its map-array element);
+//  - a top-level value that is no map array comes back other than it was
+//    written;
+//  - a map array comes back with another text than it was written with,
+//    unless a shape that docs/map-text.md lists as not coming back the same
+//    stands inside it: a string element holding ',' or a bracket, a string
+//    array of one empty string, a backslash inside a nested map, a map array
+//    of two or more maps inside a map, a string beginning with '['. (Maps
+//    that flatten() writes empty, since their brackets do not balance, are
+//    in the written text as empty maps and must come back so.)
+// The whole comparison is left out when a top-level string begins with '['
+// or a top-level string element holds a bracket: such a value may take in
+// later entries, as documented. It is also left out when reading the text
+// went over the read's heap budget, which is a finding unless a map array
+// holds a documented shape (the broken maps of a backslash cut can cost
+// more heap per byte than the budget allows).
+//
+// Log lines are dropped but for the budget's, which is noted.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "FuzzSupport.h"
+
+using namespace rivo_fuzz;
+
+namespace {
+
+constexpr char kAlphabet[] = "[]\\;=@,abx";
+constexpr int kMaxDepth = 3;
+
+std::string textFrom(FuzzedDataProvider& in, size_t maxLength) {
+    std::string text;
+    const size_t length = in.ConsumeIntegralInRange<size_t>(0, maxLength);
+    for (size_t i = 0; i < length && in.remaining_bytes() > 0; ++i) {
+        text += kAlphabet[in.ConsumeIntegralInRange<size_t>(0, sizeof kAlphabet - 2)];
+    }
+    return text;
+}
+
+// Sets one entry of a kind the input picks into `map`.
+void setEntry(FuzzedDataProvider& in, FlattenableMap& map, int depth, std::vector<sp<FlattenableMap>>& made);
+
+sp<FlattenableMap> build(FuzzedDataProvider& in, int depth, std::vector<sp<FlattenableMap>>& made) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    made.push_back(map);
+    const int entries = in.ConsumeIntegralInRange<int>(0, 4);
+    for (int i = 0; i < entries && in.remaining_bytes() > 0; ++i) setEntry(in, *map, depth, made);
+    return map;
+}
+
+void setEntry(FuzzedDataProvider& in, FlattenableMap& map, int depth, std::vector<sp<FlattenableMap>>& made) {
+    const std::string key = textFrom(in, 4);
+    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        case 0: map.set(key.c_str(), in.ConsumeIntegral<int>()); break;
+        case 1: map.set(key.c_str(), in.ConsumeBool()); break;
+        case 2: map.set(key.c_str(), String8(textFrom(in, 6).c_str())); break;
+        case 3: {
+            List<String8> strings;
+            const int count = in.ConsumeIntegralInRange<int>(1, 3);
+            for (int i = 0; i < count; ++i) strings.push_back(String8(textFrom(in, 5).c_str()));
+            map.set(key.c_str(), strings);
+            break;
+        }
+        case 4: {
+            List<int> ints;
+            const int count = in.ConsumeIntegralInRange<int>(1, 3);
+            for (int i = 0; i < count; ++i) ints.push_back(in.ConsumeIntegral<int>());
+            map.set(key.c_str(), ints);
+            break;
+        }
+        default: {
+            if (depth >= kMaxDepth) break;
+            List<sp<FlattenableMap>> maps;
+            const int count = in.ConsumeIntegralInRange<int>(1, 3);
+            for (int i = 0; i < count; ++i) maps.push_back(build(in, depth + 1, made));
+            map.set(key.c_str(), maps);
+            break;
+        }
+    }
+}
+
+bool holdsAny(const String8& text, const char* bytes) {
+    for (const char* b = bytes; *b != '\0'; ++b) {
+        if (holdsByte(text, *b)) return true;
+    }
+    return false;
+}
+
+bool swallows(const TypedValue& value) {
+    if (value.mType == TypedValue::TYPE_STRING) return value.mValue.stringValue->c_str()[0] == '[';
+    if (value.mType != TypedValue::TYPE_STRING_ARRAY) return false;
+    for (const String8& element : *value.mValue.stringList) {
+        if (holdsAny(element, "[]")) return true;
+    }
+    return false;
+}
+
+// Whether the value, inside a map (`nested`) or at the top level, holds a
+// shape that docs/map-text.md lists as not coming back the same.
+bool documentedShape(const TypedValue& value, bool nested);
+
+bool documentedShape(FlattenableMap& map) {
+    for (size_t i = 0; i < map.size(); ++i) {
+        if (holdsByte(map.keyAt(i), '\\') || documentedShape(*map.valueAt(i), true)) return true;
+    }
+    return false;
+}
+
+bool documentedShape(const TypedValue& value, bool nested) {
+    switch (value.mType) {
+        case TypedValue::TYPE_STRING: {
+            const String8& s = *value.mValue.stringValue;
+            return s.c_str()[0] == '[' || (nested && holdsByte(s, '\\'));
+        }
+        case TypedValue::TYPE_STRING_ARRAY: {
+            const List<String8>& list = *value.mValue.stringList;
+            if (list.size() == 1 && list.begin()->length() == 0) return true;
+            for (const String8& element : list) {
+                if (holdsAny(element, ",[]") || (nested && holdsByte(element, '\\'))) return true;
+            }
+            return false;
+        }
+        case TypedValue::TYPE_MAP_ARRAY: {
+            const List<sp<FlattenableMap>>& list = *value.mValue.mapList;
+            if (nested && list.size() >= 2) return true;
+            for (const sp<FlattenableMap>& map : list) {
+                if (documentedShape(*map)) return true;
+            }
+            return false;
+        }
+        default: return false;
+    }
+}
+
+bool overBudget = false;
+
+void noteBudgetLine(const __android_log_message* line) {
+    static const char kBudget[] = "unflatten over memory budget";
+    if (line->message != nullptr && std::strncmp(line->message, kBudget, sizeof kBudget - 1) == 0) {
+        overBudget = true;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    __android_log_set_logger(&noteBudgetLine);
+    overBudget = false;
+    FuzzedDataProvider in(data, size);
+    std::vector<sp<FlattenableMap>> made;
+    sp<FlattenableMap> top = build(in, 0, made);
+    // Maps already in an array gain entries: flatten() must check them again.
+    while (in.remaining_bytes() > 0 && made.size() > 1) {
+        const size_t index = in.ConsumeIntegralInRange<size_t>(1, made.size() - 1);
+        setEntry(in, *made[index], kMaxDepth, made);
+    }
+
+    const String8 written = top->flatten();
+    sp<FlattenableMap> back = new FlattenableMap();
+    back->unflatten(written);
+
+    for (size_t i = 0; i < top->size(); ++i) {
+        if (swallows(*top->valueAt(i))) return 0;
+    }
+    if (overBudget) {
+        for (size_t i = 0; i < top->size(); ++i) {
+            const TypedValue& value = *top->valueAt(i);
+            if (value.mType == TypedValue::TYPE_MAP_ARRAY && documentedShape(value, false)) return 0;
+        }
+        fail("over the heap budget without a documented shape", written, written);
+    }
+    if (back->size() != top->size()) fail("entries appear or vanish at the top level", back->flatten(), written);
+    for (size_t i = 0; i < top->size(); ++i) {
+        const String8& key = top->keyAt(i);
+        const sp<TypedValue>& want = top->valueAt(i);
+        const sp<TypedValue>& got = back->get(key.c_str());
+        if (got == nullptr) fail("a top-level key does not come back", key, written);
+        if (want->mType == TypedValue::TYPE_MAP_ARRAY && documentedShape(*want, false)) continue;
+        if (got->flatten() != want->flatten()) fail("a top-level value does not come back", got->flatten(), want->flatten());
+    }
+    return 0;
+}
