@@ -260,7 +260,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
             break;
         }
         if (observer != nullptr) observer->entry(cursor, keyLength, value, valueEnd);
-        sp<TypedValue> parsed = new TypedValue();
+        sp<TypedValue> parsed = list.values.newValue();
         parsed->parse(value, valueEnd, depth, list);
         if (observer != nullptr) {
             observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr, parsed->mType);

@@ -15,6 +15,7 @@
 #include <utils/String8.h>
 
 #include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/ValuePool.h"
 
 namespace android {
 namespace maptext __attribute__((visibility("hidden"))) {
@@ -59,11 +60,13 @@ inline int compareKeys(const PendingEntry& a, const PendingEntry& b) {
 // The entries gathered while a map text is read. One list serves a map and
 // all the maps nested in its values; each map read works at the end of the
 // list and leaves it as it found it. `observer`, null in the normal path, is
-// told what the reader meets (ReadObserver.h).
+// told what the reader meets (ReadObserver.h). The values of the map and of
+// its nested maps come from `values` (ValuePool.h).
 class EntryList {
 public:
     std::vector<PendingEntry> entries;
     ReadObserver* observer = nullptr;
+    ValuePool values;
 };
 
 // The matching ']' of every '[' in [begin, end), found in one pass. It is
