@@ -504,6 +504,31 @@ TEST(FlattenableMapTest, ReadValuesMovedBetweenMaps) {
     EXPECT_EQ(str(odd->flatten()), "k1=-1@1986621044");
 }
 
+// Equal keys next to each other in ascending, descending and mixed texts:
+// the last of them is the one stored, and the others stay in key order.
+TEST(FlattenableMapTest, EqualNeighboursKeepTheLast) {
+    const struct {
+        const char* text;
+        const char* want;
+    } kCases[] = {
+        {"a=1@1986621044;a=2@1986621044;b=3@1986621044;c=4@1986621044",
+         "a=2@1986621044;b=3@1986621044;c=4@1986621044"},
+        {"a=1@1986621044;b=2@1986621044;b=3@1986621044;b=4@1986621044",
+         "a=1@1986621044;b=4@1986621044"},
+        {"c=1@1986621044;b=2@1986621044;b=3@1986621044;a=4@1986621044",
+         "a=4@1986621044;b=3@1986621044;c=1@1986621044"},
+        {"c=1@1986621044;c=2@1986621044;b=3@1986621044;a=4@1986621044;a=5@1986621044",
+         "a=5@1986621044;b=3@1986621044;c=2@1986621044"},
+        {"a=1@1986621044;a=2@1986621044", "a=2@1986621044"},
+        // After a change of direction the stable sort keeps the last.
+        {"a=1@1986621044;a=2@1986621044;c=3@1986621044;b=4@1986621044;a=5@1986621044",
+         "a=5@1986621044;b=4@1986621044;c=3@1986621044"},
+        {"b=1@1986621044;b=2@1986621044;a=3@1986621044;b=4@1986621044",
+         "a=3@1986621044;b=4@1986621044"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(str(mapOf(c.text)->flatten()), c.want) << c.text;
+}
+
 TEST(FlattenableMapTest, UnflattenDropsWhatTheMapHeld) {
     for (const char* text : {"", "junk", "b=2@1986621044"}) {
         sp<FlattenableMap> map = new FlattenableMap();

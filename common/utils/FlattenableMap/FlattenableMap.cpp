@@ -226,8 +226,9 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
     // The entries are gathered at the end of `list` (nested maps use the
     // space after them while a value is read), then put in key order once:
     // as they are when every key ascends (as in every text that flatten()
-    // writes; an equal key replaces the one before), reversed when every key
-    // goes back, else by a stable sort. mMap is then filled to its exact size.
+    // writes), reversed when every key goes back, else by a stable sort. In
+    // the first two a key equal to the one before it replaces that entry.
+    // mMap is then filled to its exact size.
     std::vector<PendingEntry>& entries = list.entries;
     const size_t base = entries.size();
     std::unique_ptr<maptext::BracketMatches> bracketMatches;
@@ -269,12 +270,15 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         if (entries.size() != base) {
             PendingEntry& previous = entries.back();
             const int order = maptext::compareKeys(cursor, keyLength, previous.key, previous.keyLength);
-            if (order == 0 && ascending) {
+            // A key equal to the one before replaces it while the keys are
+            // still in one order; the order is then what it was.
+            if (order == 0 && (ascending || descending)) {
                 previous.value = std::move(parsed);
                 replaced = true;
+            } else {
+                ascending = ascending && order > 0;
+                descending = descending && order < 0;
             }
-            ascending = ascending && order > 0;
-            descending = descending && order < 0;
         }
         if (!replaced) entries.push_back({cursor, keyLength, std::move(parsed)});
         if (semicolon == nullptr) break;
