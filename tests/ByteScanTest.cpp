@@ -48,23 +48,26 @@ size_t referenceCount(const char* begin, const char* end, char byte) {
 }
 
 // The alphabets the texts are drawn from: the bytes looked for among others,
-// bytes that differ from them in one bit, and bytes with the high bit set
-// (0x80 + the bytes looked for, 0xDB, 0xDD), which a sloppy test for equal
-// bytes takes for a match.
+// and (kNearMisses) bytes that differ from them in one bit, a zero byte, and
+// the bytes looked for plus 0x80, which a sloppy test for equal bytes takes
+// for a match.
+const char kNearMisses[] = "[]\x5A\x5C\x5E\x7B\x7D\x01\x00\x80\xFF\xDB\xDD,\xAC;\xBB@\xC0";
 const std::string kAlphabets[] = {
     std::string("[]"),
     std::string("[]a,;\\"),
     std::string("[]]]]]]]]]]"),
     std::string("[[[[[[[]"),
     std::string("aaaaaaaaaaaaaaaaaaaaaaaaa[],;\\@"),
-    std::string("[]\x5A\x5C\x5E\x7B\x7D\x01\x00\x80\xFF\xDB\xDD,\xAC;\xBB@\xC0", 21),
+    std::string(kNearMisses, sizeof kNearMisses - 1),
 };
 
 class TextAt {
 public:
     // A text of `length` bytes starting `alignment` bytes into its block.
     TextAt(size_t alignment, size_t length)
-        : mBlock(new char[alignment + length]), mBegin(mBlock.get() + alignment), mEnd(mBegin + length) {}
+        : mBlock(new char[alignment + length]),
+          mBegin(mBlock.get() + alignment),
+          mEnd(mBegin + length) {}
     char* begin() const { return mBegin; }
     char* end() const { return mEnd; }
 
@@ -87,8 +90,9 @@ void forEveryText(Check check) {
                     for (char* p = text.begin(); p != text.end(); ++p) {
                         *p = alphabet[random() % alphabet.size()];
                     }
-                    SCOPED_TRACE(testing::Message() << "alignment " << alignment << " length " << length << " text "
-                                                    << testing::PrintToString(std::string(text.begin(), text.end())));
+                    SCOPED_TRACE(testing::Message()
+                                 << "alignment " << alignment << " length " << length << " text "
+                                 << testing::PrintToString(std::string(text.begin(), text.end())));
                     check(text);
                     if (testing::Test::HasFailure()) return;
                 }
@@ -100,9 +104,11 @@ void forEveryText(Check check) {
 TEST(ByteScanTest, FindFirstAndLastMatchTheByteLoop) {
     forEveryText([](const TextAt& text) {
         for (const char byte : {'[', ']', ',', ';', '\\', '@', '\0', '\x80', '\xDB'}) {
-            EXPECT_EQ(findFirst(text.begin(), text.end(), byte), referenceFindFirst(text.begin(), text.end(), byte))
+            EXPECT_EQ(findFirst(text.begin(), text.end(), byte),
+                      referenceFindFirst(text.begin(), text.end(), byte))
                 << int(byte);
-            EXPECT_EQ(findLast(text.begin(), text.end(), byte), referenceFindLast(text.begin(), text.end(), byte))
+            EXPECT_EQ(findLast(text.begin(), text.end(), byte),
+                      referenceFindLast(text.begin(), text.end(), byte))
                 << int(byte);
         }
     });
@@ -111,7 +117,8 @@ TEST(ByteScanTest, FindFirstAndLastMatchTheByteLoop) {
 TEST(ByteScanTest, CountByteMatchesTheByteLoop) {
     forEveryText([](const TextAt& text) {
         for (const char byte : {'[', ']', ',', '\\', '\0', '\xDB'}) {
-            EXPECT_EQ(countByte(text.begin(), text.end(), byte), referenceCount(text.begin(), text.end(), byte))
+            EXPECT_EQ(countByte(text.begin(), text.end(), byte),
+                      referenceCount(text.begin(), text.end(), byte))
                 << int(byte);
         }
     });
@@ -133,10 +140,12 @@ TEST(ByteScanTest, MatchingBracketMatchesTheByteLoop) {
 TEST(ByteScanTest, MatchingBracketAcrossWords) {
     for (const size_t depth : {1, 7, 8, 9, 16, 40}) {
         for (const size_t filler : {0, 1, 7, 8, 9}) {
-            const std::string text = std::string(depth, '[') + std::string(filler, 'x') + std::string(depth, ']') + "]";
+            const std::string text =
+                std::string(depth, '[') + std::string(filler, 'x') + std::string(depth, ']') + "]";
             const char* const begin = text.data();
             const char* const end = begin + text.size();
-            EXPECT_EQ(matchingBracket(begin, end), begin + 2 * depth + filler - 1) << depth << " " << filler;
+            EXPECT_EQ(matchingBracket(begin, end), begin + 2 * depth + filler - 1)
+                << depth << " " << filler;
             EXPECT_EQ(matchingBracket(begin, end - 2), nullptr) << depth << " " << filler;
         }
     }

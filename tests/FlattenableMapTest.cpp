@@ -450,7 +450,8 @@ TEST(FlattenableMapTest, UnflattenInAnyOrderGivesTheSameMap) {
 std::string countedText(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(i) + "=" + std::to_string(i) + "@1986621044";
+        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(i) + "=" +
+                std::to_string(i) + "@1986621044";
     }
     return text;
 }

@@ -144,8 +144,8 @@ TEST(ConcurrencyTest, ReadValuesReleasedOnSeveralThreadsAtOnce) {
     constexpr int kCount = 100;
     std::string text;
     for (int i = 0; i < kCount; ++i) {
-        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(1000 + i) + "=" + std::to_string(i) +
-                "@1986621044";
+        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(1000 + i) + "=" +
+                std::to_string(i) + "@1986621044";
     }
     std::atomic<int> wrongValues{0};
     for (int round = 0; round < 50; ++round) {

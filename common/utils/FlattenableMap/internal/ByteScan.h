@@ -63,12 +63,18 @@ inline uint64_t equalBytes(uint64_t word, uint64_t pattern) {
 // The number of marks equalBytes() set: the marks, moved to the low bit of
 // each byte, summed into the top byte by one multiplication (no popcount
 // instruction needed).
-inline size_t countMarks(uint64_t marks) { return static_cast<size_t>(((marks >> 7) * kOnes) >> 56); }
+inline size_t countMarks(uint64_t marks) {
+    return static_cast<size_t>(((marks >> 7) * kOnes) >> 56);
+}
 
 // The index (0 to 7) of the lowest and of the highest byte marked; `marks`
 // must not be 0.
-inline size_t firstMarked(uint64_t marks) { return static_cast<size_t>(__builtin_ctzll(marks)) / 8; }
-inline size_t lastMarked(uint64_t marks) { return static_cast<size_t>(63 - __builtin_clzll(marks)) / 8; }
+inline size_t firstMarked(uint64_t marks) {
+    return static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+}
+inline size_t lastMarked(uint64_t marks) {
+    return static_cast<size_t>(63 - __builtin_clzll(marks)) / 8;
+}
 
 }  // namespace words
 
@@ -165,7 +171,9 @@ inline size_t countByte(const char* begin, const char* end, char byte) {
     const char* p = begin;
 #if MAPTEXT_WORD_SCANS
     const uint64_t pattern = words::broadcast(byte);
-    for (; end - p >= 8; p += 8) count += words::countMarks(words::equalBytes(words::load(p), pattern));
+    for (; end - p >= 8; p += 8) {
+        count += words::countMarks(words::equalBytes(words::load(p), pattern));
+    }
 #endif
     for (; p != end; ++p) count += *p == byte ? 1 : 0;
     return count;

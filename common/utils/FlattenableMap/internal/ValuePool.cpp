@@ -20,14 +20,16 @@ public:
     static void operator delete(void*, void*) noexcept {}
     static void operator delete(void* value) noexcept {
         unsigned char* const slot = static_cast<unsigned char*>(value);
-        releaseSlots(reinterpret_cast<ValueChunk*>(slot - offsetof(ValueChunk, slots) - kSlot * sizeof(TypedValue)),
-                     1);
+        unsigned char* const chunk =
+            slot - offsetof(ValueChunk, slots) - kSlot * sizeof(TypedValue);
+        releaseSlots(reinterpret_cast<ValueChunk*>(chunk), 1);
     }
 };
 
 template <size_t kSlot>
 TypedValue* constructIn(void* slot) {
-    static_assert(sizeof(PooledValue<kSlot>) == sizeof(TypedValue), "a pooled value fills its slot");
+    static_assert(sizeof(PooledValue<kSlot>) == sizeof(TypedValue),
+                  "a pooled value fills its slot");
     return new (slot) PooledValue<kSlot>();
 }
 
