@@ -3,6 +3,7 @@
 // of a text lives in internal/EntryGathering.h.
 #include <FlattenableMap.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -230,6 +231,12 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
     // the first two a key equal to the one before it replaces that entry.
     // mMap is then filled to its exact size.
     std::vector<PendingEntry>& entries = list.entries;
+    // The first map of a read makes room ahead for about one entry per 32
+    // bytes of its text (at most kEntriesAhead), instead of growing from none.
+    constexpr size_t kEntriesAhead = 1024;
+    if (entries.capacity() == 0) {
+        entries.reserve(std::min(static_cast<size_t>(end - text) / 32 + 1, kEntriesAhead));
+    }
     const size_t base = entries.size();
     std::unique_ptr<maptext::BracketMatches> bracketMatches;
     bool ascending = true;   // every key above the one before
