@@ -16,7 +16,8 @@
 //    them off at once when it is done with the chunk (when it is destroyed,
 //    at the end of the read). Whoever takes the count to zero frees the chunk.
 //    A chunk whose slots are all handed out is no longer the reader's: from
-//    then on only its values keep it.
+//    then on only its values keep it. So one value kept keeps its whole chunk
+//    (under 1 KiB) allocated until it goes.
 //  - A ValuePool belongs to one read on one thread and is not shared.
 //    Releases of values may come from any thread at any time, also while the
 //    reader still fills the chunk.
