@@ -554,6 +554,91 @@ TEST(FlattenableMapTest, UnflattenInAnyOrderGivesTheSameMap) {
     EXPECT_EQ(str(mapOf(join(withStale))->flatten()), want);
 }
 
+// A text of `count` int32 entries "k<i>=<i>", i from 0 up (not in key
+// order: the reader sorts them).
+std::string countedText(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(i) + "=" +
+                std::to_string(i) + "@1986621044";
+    }
+    return text;
+}
+
+// The values a read makes share blocks among themselves; each still lives as
+// long as its own references, whatever happens to the map and to the other
+// values of its block. 60 values fill two blocks and part of a third.
+TEST(FlattenableMapTest, ReadValuesOutliveTheirMap) {
+    constexpr int kCount = 60;
+    for (const int stride : {1, 7, 23, 59}) {  // the order the kept values are let go in
+        std::vector<sp<TypedValue>> kept(kCount);
+        {
+            sp<FlattenableMap> map = mapOf(countedText(kCount));
+            ASSERT_EQ(map->size(), static_cast<size_t>(kCount));
+            for (int i = 0; i < kCount; ++i) kept[i] = map->get(("k" + std::to_string(i)).c_str());
+        }
+        // Each stride and 60 share no factor: every value is let go once.
+        for (int n = 0; n < kCount; ++n) {
+            const int i = (n * stride) % kCount;
+            ASSERT_NE(kept[i], nullptr) << stride << " " << i;
+            ASSERT_EQ(kept[i]->getStrongCount(), 1);
+            EXPECT_EQ(str(kept[i]->flatten()), std::to_string(i) + "@1986621044");
+            kept[i].clear();
+        }
+    }
+}
+
+// Values moved from a read map into other maps, and the read map changed,
+// reread and let go: the values the other maps hold are untouched, also when
+// the map they came from reads new values into its old blocks' neighbours.
+TEST(FlattenableMapTest, ReadValuesMovedBetweenMaps) {
+    constexpr int kCount = 30;
+    sp<FlattenableMap> source = mapOf(countedText(kCount));
+    sp<FlattenableMap> even = new FlattenableMap();
+    sp<FlattenableMap> odd = new FlattenableMap();
+    for (int i = 0; i < kCount; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        (i % 2 == 0 ? even : odd)->set(key.c_str(), source->get(key.c_str()));
+    }
+    source->unflatten(s8(countedText(5)));  // drops the other 25 and the first 5 it held
+    ASSERT_EQ(source->size(), 5u);
+    odd->unflatten(s8("k1=-1@1986621044"));  // drops the odd values but k1's new one
+    source.clear();
+    ASSERT_EQ(even->size(), static_cast<size_t>(kCount / 2));
+    for (int i = 0; i < kCount; i += 2) {
+        const sp<TypedValue>& value = even->get(("k" + std::to_string(i)).c_str());
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_EQ(value->getStrongCount(), 1) << i;
+        EXPECT_EQ(value->mValue.int32Value, i);
+    }
+    EXPECT_EQ(str(odd->flatten()), "k1=-1@1986621044");
+}
+
+// Equal keys next to each other in ascending, descending and mixed texts:
+// the last of them is the one stored, and the others stay in key order.
+TEST(FlattenableMapTest, EqualNeighboursKeepTheLast) {
+    const struct {
+        const char* text;
+        const char* want;
+    } kCases[] = {
+        {"a=1@1986621044;a=2@1986621044;b=3@1986621044;c=4@1986621044",
+         "a=2@1986621044;b=3@1986621044;c=4@1986621044"},
+        {"a=1@1986621044;b=2@1986621044;b=3@1986621044;b=4@1986621044",
+         "a=1@1986621044;b=4@1986621044"},
+        {"c=1@1986621044;b=2@1986621044;b=3@1986621044;a=4@1986621044",
+         "a=4@1986621044;b=3@1986621044;c=1@1986621044"},
+        {"c=1@1986621044;c=2@1986621044;b=3@1986621044;a=4@1986621044;a=5@1986621044",
+         "a=5@1986621044;b=3@1986621044;c=2@1986621044"},
+        {"a=1@1986621044;a=2@1986621044", "a=2@1986621044"},
+        // After a change of direction the stable sort keeps the last.
+        {"a=1@1986621044;a=2@1986621044;c=3@1986621044;b=4@1986621044;a=5@1986621044",
+         "a=5@1986621044;b=4@1986621044;c=3@1986621044"},
+        {"b=1@1986621044;b=2@1986621044;a=3@1986621044;b=4@1986621044",
+         "a=3@1986621044;b=4@1986621044"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(str(mapOf(c.text)->flatten()), c.want) << c.text;
+}
+
 TEST(FlattenableMapTest, UnflattenDropsWhatTheMapHeld) {
     for (const char* text : {"", "junk", "b=2@1986621044"}) {
         sp<FlattenableMap> map = new FlattenableMap();

@@ -1,6 +1,7 @@
 // TypedValue: the value text of the ten types, the integer, float and array
 // rules of the text constructor, toString, splitStringArray and the fatal
 // assertions.
+#include <algorithm>
 #include <clocale>
 #include <cfloat>
 #include <cinttypes>
@@ -317,6 +318,35 @@ TEST(TypedValueTest, TextOutsideTheFormatIsKeptAsAString) {
                                    "\" is outside the value text format, kept as a string")}));
         EXPECT_EQ(str(value->toString()), text);
         EXPECT_EQ(str(TypedValue::create(value->flatten())->toString()), text);
+    }
+}
+
+// A type code that differs from one of the ten in any one digit, or whose
+// '@' is another byte, is none of the ten.
+TEST(TypedValueTest, CodesOneDigitAwayAreNoneOfTheTen) {
+    const int32_t codes[] = {TypedValue::TYPE_INT32,        TypedValue::TYPE_INT64,
+                             TypedValue::TYPE_FLOAT,        TypedValue::TYPE_BOOL,
+                             TypedValue::TYPE_STRING,       TypedValue::TYPE_INT32_ARRAY,
+                             TypedValue::TYPE_INT64_ARRAY,  TypedValue::TYPE_UINT64_ARRAY,
+                             TypedValue::TYPE_STRING_ARRAY, TypedValue::TYPE_MAP_ARRAY};
+    LogCapture log;  // quiet: every text is outside the format
+    for (const int32_t code : codes) {
+        const std::string digits = std::to_string(code);
+        for (size_t at = 0; at < digits.size(); ++at) {
+            for (const char replacement : {'0', '9', ':', '/'}) {
+                if (replacement == digits[at]) continue;
+                std::string changed = digits;
+                changed[at] = replacement;
+                const std::string text = "[7]@" + changed;
+                if (std::find(std::begin(codes), std::end(codes), std::atoi(changed.c_str())) !=
+                    std::end(codes)) {
+                    continue;  // another of the ten
+                }
+                EXPECT_EQ(parse(text)->mType, TypedValue::TYPE_STRING) << text;
+            }
+        }
+        EXPECT_EQ(parse("[7]#" + digits)->mType, TypedValue::TYPE_STRING) << digits;
+        EXPECT_EQ(parse("[7]@" + digits)->mType, code) << digits;
     }
 }
 

@@ -136,6 +136,38 @@ TEST(ConcurrencyTest, ValuesAndMapsSharedBetweenMapsOfDifferentThreads) {
     EXPECT_EQ(sharedLeaf->getStrongCount(), 1);
 }
 
+// The values of one read share blocks; the last of a block's values to go
+// frees it, whichever thread lets it go. Every thread keeps every
+// kThreads-th value, so each block's values are let go on all threads at
+// once, after the map (on the main thread) has gone.
+TEST(ConcurrencyTest, ReadValuesReleasedOnSeveralThreadsAtOnce) {
+    constexpr int kCount = 100;
+    std::string text;
+    for (int i = 0; i < kCount; ++i) {
+        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(1000 + i) + "=" +
+                std::to_string(i) + "@1986621044";
+    }
+    std::atomic<int> wrongValues{0};
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::vector<sp<TypedValue>>> kept(kThreads);
+        {
+            sp<FlattenableMap> map = new FlattenableMap();
+            map->unflatten(String8(text.c_str()));
+            ASSERT_EQ(map->size(), static_cast<size_t>(kCount));
+            for (int i = 0; i < kCount; ++i) kept[i % kThreads].push_back(map->valueAt(i));
+        }
+        runTogether(kThreads, [&](int index) {
+            int i = index;
+            for (sp<TypedValue>& value : kept[index]) {
+                if (value->mValue.int32Value != i) wrongValues.fetch_add(1);
+                value.clear();
+                i += kThreads;
+            }
+        });
+    }
+    EXPECT_EQ(wrongValues.load(), 0);
+}
+
 TEST(ConcurrencyTest, SplitStringArrayOnDifferentValuesAtOnce) {
     std::atomic<int> wrongSlots{0};
 

@@ -3,6 +3,7 @@
 // of a text lives in internal/EntryGathering.h.
 #include <FlattenableMap.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -328,9 +329,17 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
     // The entries are gathered at the end of `list` (nested maps use the
     // space after them while a value is read), then put in key order once:
     // as they are when every key ascends (as in every text that flatten()
-    // writes; an equal key replaces the one before), reversed when every key
-    // goes back, else by a stable sort. mMap is then filled to its exact size.
+    // writes), reversed when every key goes back, else by a stable sort. A
+    // key equal to the one just before it replaces that entry, so a run of
+    // one key keeps the order and the path. mMap is then filled to its exact
+    // size.
     std::vector<PendingEntry>& entries = list.entries;
+    // The first map of a read makes room ahead for about one entry per 32
+    // bytes of its text (at most kEntriesAhead), instead of growing from none.
+    constexpr size_t kEntriesAhead = 1024;
+    if (entries.capacity() == 0) {
+        entries.reserve(std::min(static_cast<size_t>(end - text) / 32 + 1, kEntriesAhead));
+    }
     const size_t base = entries.size();
     std::unique_ptr<maptext::BracketMatches> bracketMatches;
     bool ascending = true;   // every key above the one before
@@ -365,7 +374,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         }
         if (!list.charge(entryCost(keyLength))) break;
         if (observer != nullptr) observer->entry(cursor, keyLength, value, valueEnd);
-        sp<TypedValue> parsed = new TypedValue();
+        sp<TypedValue> parsed = list.values.newValue();
         if (!parsed->parse(value, valueEnd, depth, list)) break;
         if (observer != nullptr) {
             observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr, parsed->mType);
@@ -409,7 +418,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
 namespace maptext {
 
 void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer) {
-    EntryList entries = EntryList::unbounded();
+    EntryList entries{EntryList::Unbounded{}};
     entries.observer = &observer;
     ReaderAccess::read(map, text, end, entries);
 }

@@ -4,7 +4,6 @@
 // bounds [begin, end) and reads no byte outside them.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,20 +26,67 @@ inline const char* skipSpace(const char* begin, const char* end) {
     return begin;
 }
 
+// Scans a word at a time: eight bytes loaded with memcpy (any alignment) and
+// examined with integer arithmetic only, on little-endian hosts, where the
+// byte at the lowest address is the lowest byte of the word. Other hosts take
+// the byte loops that follow each word loop.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define MAPTEXT_WORD_SCANS 1
+#else
+#define MAPTEXT_WORD_SCANS 0
+#endif
+
+namespace words {
+
+inline constexpr uint64_t kOnes = 0x0101010101010101u;
+inline constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+
+// The eight bytes at `p`.
+inline uint64_t load(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// `byte` in every byte of a word.
+inline uint64_t broadcast(char byte) { return kOnes * static_cast<unsigned char>(byte); }
+
+// The high bit of each byte of `word` that equals the byte of `pattern`
+// (a broadcast()) at its place, and no other bit.
+inline uint64_t equalBytes(uint64_t word, uint64_t pattern) {
+    const uint64_t x = word ^ pattern;  // zero bytes where they are equal
+    // A byte's high bit is set by ((x & 0x7F) + 0x7F) | x unless it is zero;
+    // no carry crosses into the next byte.
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The number of marks equalBytes() set: the marks, moved to the low bit of
+// each byte, summed into the top byte by one multiplication (no popcount
+// instruction needed).
+inline size_t countMarks(uint64_t marks) {
+    return static_cast<size_t>(((marks >> 7) * kOnes) >> 56);
+}
+
+// The index (0 to 7) of the lowest and of the highest byte marked; `marks`
+// must not be 0.
+inline size_t firstMarked(uint64_t marks) {
+    return static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+}
+inline size_t lastMarked(uint64_t marks) {
+    return static_cast<size_t>(63 - __builtin_clzll(marks)) / 8;
+}
+
+}  // namespace words
+
 // The first `byte` in [begin, end), or null when there is none.
 inline const char* findFirst(const char* begin, const char* end, char byte) {
     // The byte looked for is usually a few bytes away: the first 16 bytes are
     // looked at eight at a time here, the rest by memchr.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    const uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
+#if MAPTEXT_WORD_SCANS
+    const uint64_t pattern = words::broadcast(byte);
     for (int i = 0; i < 2 && end - begin >= 8; ++i, begin += 8) {
-        uint64_t word;
-        std::memcpy(&word, begin, sizeof word);
-        word ^= pattern;  // a zero byte where `byte` is
-        // The lowest high bit set marks the first zero byte exactly.
-        const uint64_t zeros = (word - kOnes) & ~word & (kOnes << 7);
-        if (zeros != 0) return begin + __builtin_ctzll(zeros) / 8;
+        const uint64_t marks = words::equalBytes(words::load(begin), pattern);
+        if (marks != 0) return begin + words::firstMarked(marks);
     }
 #endif
     return static_cast<const char*>(std::memchr(begin, byte, static_cast<size_t>(end - begin)));
@@ -48,7 +94,15 @@ inline const char* findFirst(const char* begin, const char* end, char byte) {
 
 // The last `byte` in [begin, end), or null when there is none.
 inline const char* findLast(const char* begin, const char* end, char byte) {
-    for (const char* p = end; p != begin;) {
+    const char* p = end;
+#if MAPTEXT_WORD_SCANS
+    const uint64_t pattern = words::broadcast(byte);
+    for (; p - begin >= 8; p -= 8) {
+        const uint64_t marks = words::equalBytes(words::load(p - 8), pattern);
+        if (marks != 0) return p - 8 + words::lastMarked(marks);
+    }
+#endif
+    while (p != begin) {
         if (*--p == byte) return p;
     }
     return nullptr;
@@ -62,8 +116,7 @@ inline const char* textEnd(const String8& text) {
     // Short texts, the most common, are scanned here rather than by a call.
     constexpr size_t kShortText = 16;
     if (text.length() > kShortText) {
-        const char* const zero = findFirst(begin, end, '\0');
-        return zero != nullptr ? zero : end;
+        return begin + strnlen(begin, text.length());
     }
     const char* p = begin;
     while (p != end && *p != '\0') ++p;
@@ -76,7 +129,32 @@ inline const char* textEnd(const String8& text) {
 // close before `end`.
 inline const char* matchingBracket(const char* open, const char* end) {
     size_t depth = 1;
-    for (const char* p = open + 1; p != end; ++p) {
+    const char* p = open + 1;
+#if MAPTEXT_WORD_SCANS
+    const uint64_t opening = words::broadcast('[');
+    const uint64_t closing = words::broadcast(']');
+    for (; end - p >= 8; p += 8) {
+        const uint64_t word = words::load(p);
+        const uint64_t opens = words::equalBytes(word, opening);
+        const uint64_t closes = words::equalBytes(word, closing);
+        const size_t closeCount = words::countMarks(closes);
+        // Fewer ']' than the depth: none of them can close, the word is
+        // passed whole.
+        if (closeCount < depth) {
+            depth = depth + words::countMarks(opens) - closeCount;
+            continue;
+        }
+        for (uint64_t marks = opens | closes; marks != 0; marks &= marks - 1) {
+            const size_t at = words::firstMarked(marks);
+            if (p[at] == '[') {
+                ++depth;
+            } else if (--depth == 0) {
+                return p + at;
+            }
+        }
+    }
+#endif
+    for (; p != end; ++p) {
         if (*p == '[') {
             ++depth;
         } else if (*p == ']' && --depth == 0) {
@@ -127,7 +205,16 @@ inline bool bracketsBalance(const char* begin, const char* end) {
 
 // The number of `byte` in [begin, end).
 inline size_t countByte(const char* begin, const char* end, char byte) {
-    return static_cast<size_t>(std::count(begin, end, byte));
+    size_t count = 0;
+    const char* p = begin;
+#if MAPTEXT_WORD_SCANS
+    const uint64_t pattern = words::broadcast(byte);
+    for (; end - p >= 8; p += 8) {
+        count += words::countMarks(words::equalBytes(words::load(p), pattern));
+    }
+#endif
+    for (; p != end; ++p) count += *p == byte ? 1 : 0;
+    return count;
 }
 
 }  // namespace maptext

@@ -18,12 +18,8 @@ EntryList::EntryList(size_t textLength, const char* reader)
       mBudgetLeft(mBudget),
       mLineLimit(FlattenableMap::kMaxLogLines) {}
 
-EntryList EntryList::unbounded() {
-    EntryList list(0, "");
-    list.mBudget = list.mBudgetLeft = SIZE_MAX;
-    list.mLineLimit = SIZE_MAX;
-    return list;
-}
+EntryList::EntryList(Unbounded)
+    : mReader(""), mTextLength(0), mBudget(SIZE_MAX), mBudgetLeft(SIZE_MAX), mLineLimit(SIZE_MAX) {}
 
 void EntryList::finish() const {
     if (mLinesLeftOut != 0) logLinesLeftOut(mReader, mLinesLeftOut);
@@ -71,7 +67,11 @@ __attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<Pending
     map.setCapacity(stored);
     for (size_t i = base; i < entries.size(); ++i) {
         if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0) continue;
-        map.add(String8(entries[i].key, entries[i].keyLength), std::move(entries[i].value));
+        // The platform's add() copies the pair it is given: the value is
+        // moved in after, so that its count is not taken and dropped again.
+        const ssize_t index =
+            map.add(String8(entries[i].key, entries[i].keyLength), sp<TypedValue>());
+        map.editValueAt(static_cast<size_t>(index)) = std::move(entries[i].value);
     }
     entries.resize(base);
 }

@@ -17,6 +17,7 @@
 #include <utils/String8.h>
 
 #include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/ValuePool.h"
 
 namespace android {
 namespace maptext __attribute__((visibility("hidden"))) {
@@ -104,7 +105,8 @@ struct HeapCost {
 // The state of one read of a map or value text. One list serves a map and
 // all the maps nested in its values; each map read works at the end of the
 // list and leaves it as it found it. `observer`, null in the normal path, is
-// told what the reader meets (ReadObserver.h).
+// told what the reader meets (ReadObserver.h). The values of the map and of
+// its nested maps come from `values` (ValuePool.h).
 //
 // It also holds the read's two bounds (this library's rules):
 //  - log lines: the first FlattenableMap::kMaxLogLines that mayLog() admits
@@ -122,10 +124,12 @@ public:
     EntryList(size_t textLength, const char* reader);
     // A read without either bound (`rivo-utils check`, which reports what
     // the text holds, however much).
-    static EntryList unbounded();
+    struct Unbounded {};
+    explicit EntryList(Unbounded);
 
     std::vector<PendingEntry> entries;
     ReadObserver* observer = nullptr;
+    ValuePool values;
 
     // Whether the next log line of the read may be written; counts it.
     bool mayLog() {

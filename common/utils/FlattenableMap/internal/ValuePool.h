@@ -1,0 +1,79 @@
+// The pool the values of one read come from: fixed chunks of
+// kValuesPerChunk values, each chunk one allocation freed with the last of
+// its values.
+//
+// Lifetime rules:
+//  - A pooled value is an ordinary TypedValue to everyone: it is held by sp<>,
+//    lives exactly as long as its last strong reference, may be shared by
+//    several maps, moved from map to map, and outlive the map and the read
+//    that made it. Its bytes are a slot of a chunk; deleting it (the last
+//    strong reference let go, on any thread) runs the deleting destructor of
+//    its dynamic type, a private subclass whose operator delete gives the
+//    slot back to its chunk.
+//  - A chunk counts the slots that may still hold a value (atomic). It starts
+//    at kValuesPerChunk. Every value deleted takes one off; the reader that
+//    hands out the slots holds the ones it has not handed out yet, and takes
+//    them off at once when it is done with the chunk (when it is destroyed,
+//    at the end of the read). Whoever takes the count to zero frees the chunk.
+//    A chunk whose slots are all handed out is no longer the reader's: from
+//    then on only its values keep it. So one value kept keeps its whole chunk
+//    (under 1 KiB) allocated until it goes.
+//  - A ValuePool belongs to one read on one thread and is not shared.
+//    Releases of values may come from any thread at any time, also while the
+//    reader still fills the chunk.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include <TypedValue.h>
+
+namespace android {
+namespace maptext __attribute__((visibility("hidden"))) {
+
+// Values per chunk: a chunk of them stays under 1 KiB, in the allocator's
+// small-block classes, on every host.
+inline constexpr size_t kValuesPerChunk = 24;
+
+// One allocation holding kValuesPerChunk value slots.
+struct ValueChunk {
+    // The slots that may still hold a value (see above).
+    std::atomic<uint32_t> live;
+    alignas(TypedValue) unsigned char slots[kValuesPerChunk][sizeof(TypedValue)];
+};
+static_assert(sizeof(ValueChunk) < 1024, "a chunk is a small block");
+
+// Takes `count` slots off the chunk's count and frees it when none is left.
+void releaseSlots(ValueChunk* chunk, uint32_t count);
+
+class ValuePool {
+public:
+    ValuePool() = default;
+    // Gives back the slots not handed out; the values made live on.
+    ~ValuePool() { finish(); }
+    ValuePool(const ValuePool&) = delete;
+    ValuePool& operator=(const ValuePool&) = delete;
+
+    // A new value, as TypedValue's default constructor makes it (no type,
+    // mSize 0, payload cleared), in a slot of the current chunk; a new chunk
+    // is taken when there is none. Deleted as any TypedValue. Out of memory
+    // ends the process.
+    TypedValue* newValue();
+
+    // Gives back the slots of the current chunk not handed out yet; the next
+    // newValue() takes a new chunk.
+    void finish() {
+        if (mChunk == nullptr) return;
+        ValueChunk* const chunk = mChunk;
+        mChunk = nullptr;
+        releaseSlots(chunk, static_cast<uint32_t>(kValuesPerChunk - mUsed));
+    }
+
+private:
+    ValueChunk* mChunk = nullptr;  // the chunk values are handed out from
+    size_t mUsed = 0;              // its slots handed out
+};
+
+}  // namespace maptext
+}  // namespace android
