@@ -109,6 +109,8 @@ public:
     // "flatten over max nesting depth %d: the maps that deep are written as
     // empty maps" (the bound) is logged per outermost call that meets a
     // non-empty one; so a map that holds itself in a map array returns.
+    // (Such a map is a cycle of strong pointers: like any such cycle, it is
+    // never released until the caller breaks it.)
     // A map of a map array whose text does not balance its brackets (see
     // set()) is written as an empty map, with one warning line, priority 5,
     // "Map %zu of map array \"%s\" would not read back (its brackets do not
