@@ -90,29 +90,57 @@ void appendTypeCode(Buffer& out) {
     out.append(kTypes[kIndex].text.bytes, sizeof(TypeCodeText::bytes));
 }
 
+// The row of kTypes of each number 0 to 99, as the last two decimal digits
+// of a code: the ten codes end in ten different pairs of digits, so a row is
+// found by one look here and one comparison of its text.
+struct RowsByLastTwoDigits {
+    uint8_t rows[100];
+};
+
+constexpr RowsByLastTwoDigits rowsByLastTwoDigits() {
+    RowsByLastTwoDigits table{};
+    for (uint8_t& row : table.rows) row = static_cast<uint8_t>(kTypeCount);
+    for (size_t i = 0; i < kTypeCount; ++i) {
+        uint8_t& row = table.rows[kTypes[i].code % 100];
+        row = row == kTypeCount ? static_cast<uint8_t>(i) : static_cast<uint8_t>(kTypeCount + 1);
+    }
+    return table;
+}
+inline constexpr RowsByLastTwoDigits kRowsByLastTwoDigits = rowsByLastTwoDigits();
+
+constexpr bool lastTwoDigitsDiffer() {
+    for (const uint8_t row : kRowsByLastTwoDigits.rows) {
+        if (row > kTypeCount) return false;
+    }
+    return true;
+}
+static_assert(lastTwoDigitsDiffer(), "no two of the ten codes end in the same two digits");
+
 // When the value text [text, end) ends in the text of one of the ten codes,
 // sets `*at` to that '@' (the last one, since none follows) and returns the
 // code; else returns 0 and leaves `*at`.
 inline int32_t readKnownTypeCode(const char* text, const char* end, const char** at) {
     constexpr size_t kLength = sizeof(TypeCodeText::bytes);
     if (static_cast<size_t>(end - text) < kLength) return 0;
-    const char* const tail = end - kLength;
+    const unsigned tens = static_cast<unsigned char>(end[-2]) - unsigned{'0'};
+    const unsigned units = static_cast<unsigned char>(end[-1]) - unsigned{'0'};
+    if (tens > 9 || units > 9) return 0;
+    const size_t row = kRowsByLastTwoDigits.rows[tens * 10 + units];
+    if (row == kTypeCount) return 0;
     // The 11 bytes compared as one 8-byte and one 4-byte word (overlapping).
+    const char* const tail = end - kLength;
+    const TypeCodeText& known = kTypes[row].text;
     uint64_t head;
+    uint64_t knownHead;
     uint32_t last;
+    uint32_t knownLast;
     std::memcpy(&head, tail, sizeof head);
+    std::memcpy(&knownHead, known.bytes, sizeof knownHead);
     std::memcpy(&last, tail + kLength - sizeof last, sizeof last);
-    for (const TypeInfo& type : kTypes) {
-        uint64_t knownHead;
-        uint32_t knownLast;
-        std::memcpy(&knownHead, type.text.bytes, sizeof knownHead);
-        std::memcpy(&knownLast, type.text.bytes + kLength - sizeof knownLast, sizeof knownLast);
-        if (head == knownHead && last == knownLast) {
-            *at = tail;
-            return type.code;
-        }
-    }
-    return 0;
+    std::memcpy(&knownLast, known.bytes + kLength - sizeof knownLast, sizeof knownLast);
+    if (head != knownHead || last != knownLast) return 0;
+    *at = tail;
+    return kTypes[row].code;
 }
 
 // The type code of a value text as a reader takes it.
