@@ -69,6 +69,9 @@ constexpr size_t typeIndex(int32_t code) {
     return i;
 }
 
+// The row of `code` as a case label: its index in kTypes.
+constexpr size_t rowOf(int32_t code) { return typeIndex(code); }
+
 // The row of `code`, or null for a code that is none of the ten.
 constexpr const TypeInfo* findType(int32_t code) {
     return typeIndex(code) < kTypeCount ? &kTypes[typeIndex(code)] : nullptr;
@@ -118,15 +121,15 @@ static_assert(lastTwoDigitsDiffer(), "no two of the ten codes end in the same tw
 
 // When the value text [text, end) ends in the text of one of the ten codes,
 // sets `*at` to that '@' (the last one, since none follows) and returns the
-// code; else returns 0 and leaves `*at`.
-inline int32_t readKnownTypeCode(const char* text, const char* end, const char** at) {
+// code's index in kTypes; else returns kTypeCount and leaves `*at`.
+inline size_t readKnownTypeCode(const char* text, const char* end, const char** at) {
     constexpr size_t kLength = sizeof(TypeCodeText::bytes);
-    if (static_cast<size_t>(end - text) < kLength) return 0;
+    if (static_cast<size_t>(end - text) < kLength) return kTypeCount;
     const unsigned tens = static_cast<unsigned char>(end[-2]) - unsigned{'0'};
     const unsigned units = static_cast<unsigned char>(end[-1]) - unsigned{'0'};
-    if (tens > 9 || units > 9) return 0;
+    if (tens > 9 || units > 9) return kTypeCount;
     const size_t row = kRowsByLastTwoDigits.rows[tens * 10 + units];
-    if (row == kTypeCount) return 0;
+    if (row == kTypeCount) return kTypeCount;
     // The 11 bytes compared as one 8-byte and one 4-byte word (overlapping).
     const char* const tail = end - kLength;
     const TypeCodeText& known = kTypes[row].text;
@@ -138,9 +141,9 @@ inline int32_t readKnownTypeCode(const char* text, const char* end, const char**
     std::memcpy(&knownHead, known.bytes, sizeof knownHead);
     std::memcpy(&last, tail + kLength - sizeof last, sizeof last);
     std::memcpy(&knownLast, known.bytes + kLength - sizeof knownLast, sizeof knownLast);
-    if (head != knownHead || last != knownLast) return 0;
+    if (head != knownHead || last != knownLast) return kTypeCount;
     *at = tail;
-    return kTypes[row].code;
+    return row;
 }
 
 // The type code of a value text as a reader takes it.
@@ -148,14 +151,16 @@ struct TypeCodeReading {
     const char* at;  // the value text's last '@', or null when it has none
     int32_t code;    // the text after `at` by the 32-bit rules; 0 without '@'
     bool whole;      // that number takes up all of the text after `at`
+    size_t row;      // the index of `code` in kTypes; kTypeCount for none of the ten
 };
 
 // The type code of the value text [text, end).
 inline TypeCodeReading readTypeCode(const char* text, const char* end) {
-    TypeCodeReading reading{nullptr, 0, false};
+    TypeCodeReading reading{nullptr, 0, false, kTypeCount};
     // The ending every written text has is recognised without reading a number.
-    reading.code = readKnownTypeCode(text, end, &reading.at);
+    reading.row = readKnownTypeCode(text, end, &reading.at);
     if (reading.at != nullptr) {
+        reading.code = kTypes[reading.row].code;
         reading.whole = true;
         return reading;
     }
@@ -164,6 +169,7 @@ inline TypeCodeReading readTypeCode(const char* text, const char* end) {
     const ScannedInteger number = scanInteger(reading.at + 1, end);
     reading.code = toSigned<int32_t>(number);
     reading.whole = reading.at + 1 != end && number.stop == end;
+    reading.row = typeIndex(reading.code);
     return reading;
 }
 
