@@ -32,34 +32,32 @@ using maptext::TextBuffer;
 namespace {
 
 // Fills `value`, fresh from the default constructor, from the value text
-// [text, end) whose type code `code` (any but TYPE_MAP_ARRAY), of row `row`
-// in the type table (kTypeCount for none of the ten), starts at `at`.
+// [text, end) whose type code `type` (any but TYPE_MAP_ARRAY) starts at `at`.
 // `observer` (null in the normal path) is told of a single payload, of an
 // array payload, of its cut elements and of a text outside the format; `read`
 // bounds the log lines and charges each array element (the value itself is
 // charged by its reader). Out of line: TypedValue::parse recurses through map
 // arrays, and its frame then holds only what a map array needs.
-__attribute__((noinline)) void readPayload(TypedValue& value, int32_t code, size_t row, const char* text,
-                                           const char* at, const char* end, maptext::ReadObserver* observer,
+__attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, const char* text, const char* at,
+                                           const char* end, maptext::ReadObserver* observer,
                                            maptext::EntryList& read) {
     using maptext::cutElements;
     using maptext::HeapCost;
-    using maptext::rowOf;
-    if (observer != nullptr && row != maptext::kTypeCount) {
-        if (!maptext::kTypes[row].isArray()) {
-            observer->payloadRead(code, text, at);
-        } else if (!observer->arrayPayload(code, text, at)) {
+    if (observer != nullptr && maptext::findType(type) != nullptr) {
+        if (!maptext::typeOf(type).isArray()) {
+            observer->payloadRead(type, text, at);
+        } else if (!observer->arrayPayload(type, text, at)) {
             observer = nullptr;
         }
     }
     size_t announced = 0;
-    switch (row) {
-        case rowOf(TypedValue::TYPE_INT32): value.mValue.int32Value = maptext::readInt32(text, at); break;
-        case rowOf(TypedValue::TYPE_INT64): value.mValue.int64Value = maptext::readInt64(text, at); break;
-        case rowOf(TypedValue::TYPE_FLOAT): value.mValue.floatValue = maptext::readFloat(text, at); break;
-        case rowOf(TypedValue::TYPE_BOOL): value.mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0; break;
-        case rowOf(TypedValue::TYPE_STRING): value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text)); break;
-        case rowOf(TypedValue::TYPE_INT32_ARRAY): {
+    switch (type) {
+        case TypedValue::TYPE_INT32: value.mValue.int32Value = maptext::readInt32(text, at); break;
+        case TypedValue::TYPE_INT64: value.mValue.int64Value = maptext::readInt64(text, at); break;
+        case TypedValue::TYPE_FLOAT: value.mValue.floatValue = maptext::readFloat(text, at); break;
+        case TypedValue::TYPE_BOOL: value.mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0; break;
+        case TypedValue::TYPE_STRING: value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text)); break;
+        case TypedValue::TYPE_INT32_ARRAY: {
             List<int>* const list = value.mValue.int32List = new List<int>();
             announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>, observer, read,
                                     [list, &read](const char* b, const char* e) {
@@ -69,7 +67,7 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t code, size
                                     });
             break;
         }
-        case rowOf(TypedValue::TYPE_INT64_ARRAY): {
+        case TypedValue::TYPE_INT64_ARRAY: {
             List<long long>* const list = value.mValue.int64List = new List<long long>();
             announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>, observer, read,
                                     [list, &read](const char* b, const char* e) {
@@ -79,7 +77,7 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t code, size
                                     });
             break;
         }
-        case rowOf(TypedValue::TYPE_UINT64_ARRAY): {
+        case TypedValue::TYPE_UINT64_ARRAY: {
             List<unsigned long long>* const list = value.mValue.uint64List = new List<unsigned long long>();
             announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>, observer, read,
                                     [list, &read](const char* b, const char* e) {
@@ -89,7 +87,7 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t code, size
                                     });
             break;
         }
-        case rowOf(TypedValue::TYPE_STRING_ARRAY): {
+        case TypedValue::TYPE_STRING_ARRAY: {
             List<String8>* const list = value.mValue.stringList = new List<String8>();
             announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>, observer, read,
                                     [list, &read](const char* b, const char* e) {
@@ -107,33 +105,31 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t code, size
             // type code that is none of the ten): the whole text is kept as a
             // string value, so nothing of it is lost.
             if (read.mayLog()) maptext::logOutsideFormat(text, end);
-            if (observer != nullptr) observer->outsideFormat(text, at, code);
+            if (observer != nullptr) observer->outsideFormat(text, at, type);
             value.mType = TypedValue::TYPE_STRING;
             value.mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
             return;
     }
-    value.mType = code;
+    value.mType = type;
     value.mSize = maptext::sizeField(announced);
 }
 
 // The heap estimate of the payload that readPayload (or parse, for a map
-// array) makes for the type code of row `row` at `at` in the value text
-// [text, end): a string, an array's list (its elements are charged one by
-// one), or nothing.
-size_t payloadCost(size_t row, const char* text, const char* at, const char* end) {
+// array) makes for type code `type` at `at` in the value text [text, end): a
+// string, an array's list (its elements are charged one by one), or nothing.
+size_t payloadCost(int32_t type, const char* text, const char* at, const char* end) {
     using maptext::HeapCost;
-    using maptext::rowOf;
-    switch (row) {
-        case rowOf(TypedValue::TYPE_INT32):
-        case rowOf(TypedValue::TYPE_INT64):
-        case rowOf(TypedValue::TYPE_FLOAT):
-        case rowOf(TypedValue::TYPE_BOOL): return 0;
-        case rowOf(TypedValue::TYPE_STRING): return HeapCost::string(static_cast<size_t>(at - text));
-        case rowOf(TypedValue::TYPE_INT32_ARRAY): return HeapCost::list<int>();
-        case rowOf(TypedValue::TYPE_INT64_ARRAY): return HeapCost::list<long long>();
-        case rowOf(TypedValue::TYPE_UINT64_ARRAY): return HeapCost::list<unsigned long long>();
-        case rowOf(TypedValue::TYPE_STRING_ARRAY): return HeapCost::list<String8>();
-        case rowOf(TypedValue::TYPE_MAP_ARRAY): return HeapCost::list<sp<FlattenableMap>>();
+    switch (type) {
+        case TypedValue::TYPE_INT32:
+        case TypedValue::TYPE_INT64:
+        case TypedValue::TYPE_FLOAT:
+        case TypedValue::TYPE_BOOL: return 0;
+        case TypedValue::TYPE_STRING: return HeapCost::string(static_cast<size_t>(at - text));
+        case TypedValue::TYPE_INT32_ARRAY: return HeapCost::list<int>();
+        case TypedValue::TYPE_INT64_ARRAY: return HeapCost::list<long long>();
+        case TypedValue::TYPE_UINT64_ARRAY: return HeapCost::list<unsigned long long>();
+        case TypedValue::TYPE_STRING_ARRAY: return HeapCost::list<String8>();
+        case TypedValue::TYPE_MAP_ARRAY: return HeapCost::list<sp<FlattenableMap>>();
         default: return HeapCost::string(static_cast<size_t>(end - text));  // kept as a string
     }
 }
@@ -312,9 +308,9 @@ void TypedValue::splitStringArray(char** slots, unsigned int size) {
 // 32-bit integer rules.
 bool TypedValue::parse(const char* text, const char* end, int depth, maptext::EntryList& entries) {
     const maptext::TypeCodeReading code = maptext::readTypeCode(text, end);
-    if (!entries.charge(payloadCost(code.row, text, code.at, end))) return false;
-    if (code.row != maptext::rowOf(TYPE_MAP_ARRAY)) {
-        readPayload(*this, code.code, code.row, text, code.at, end, entries.observer, entries);
+    if (!entries.charge(payloadCost(code.code, text, code.at, end))) return false;
+    if (code.code != TYPE_MAP_ARRAY) {
+        readPayload(*this, code.code, text, code.at, end, entries.observer, entries);
         return true;
     }
     // The maps are read with the observer only when it wants this array's

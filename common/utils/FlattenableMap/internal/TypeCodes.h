@@ -69,9 +69,6 @@ constexpr size_t typeIndex(int32_t code) {
     return i;
 }
 
-// The row of `code` as a case label: its index in kTypes.
-constexpr size_t rowOf(int32_t code) { return typeIndex(code); }
-
 // The row of `code`, or null for a code that is none of the ten.
 constexpr const TypeInfo* findType(int32_t code) {
     return typeIndex(code) < kTypeCount ? &kTypes[typeIndex(code)] : nullptr;
@@ -93,57 +90,29 @@ void appendTypeCode(Buffer& out) {
     out.append(kTypes[kIndex].text.bytes, sizeof(TypeCodeText::bytes));
 }
 
-// The row of kTypes of each number 0 to 99, as the last two decimal digits
-// of a code: the ten codes end in ten different pairs of digits, so a row is
-// found by one look here and one comparison of its text.
-struct RowsByLastTwoDigits {
-    uint8_t rows[100];
-};
-
-constexpr RowsByLastTwoDigits rowsByLastTwoDigits() {
-    RowsByLastTwoDigits table{};
-    for (uint8_t& row : table.rows) row = static_cast<uint8_t>(kTypeCount);
-    for (size_t i = 0; i < kTypeCount; ++i) {
-        uint8_t& row = table.rows[kTypes[i].code % 100];
-        row = row == kTypeCount ? static_cast<uint8_t>(i) : static_cast<uint8_t>(kTypeCount + 1);
-    }
-    return table;
-}
-inline constexpr RowsByLastTwoDigits kRowsByLastTwoDigits = rowsByLastTwoDigits();
-
-constexpr bool lastTwoDigitsDiffer() {
-    for (const uint8_t row : kRowsByLastTwoDigits.rows) {
-        if (row > kTypeCount) return false;
-    }
-    return true;
-}
-static_assert(lastTwoDigitsDiffer(), "no two of the ten codes end in the same two digits");
-
 // When the value text [text, end) ends in the text of one of the ten codes,
 // sets `*at` to that '@' (the last one, since none follows) and returns the
-// code's index in kTypes; else returns kTypeCount and leaves `*at`.
-inline size_t readKnownTypeCode(const char* text, const char* end, const char** at) {
+// code; else returns 0 and leaves `*at`.
+inline int32_t readKnownTypeCode(const char* text, const char* end, const char** at) {
     constexpr size_t kLength = sizeof(TypeCodeText::bytes);
-    if (static_cast<size_t>(end - text) < kLength) return kTypeCount;
-    const unsigned tens = static_cast<unsigned char>(end[-2]) - unsigned{'0'};
-    const unsigned units = static_cast<unsigned char>(end[-1]) - unsigned{'0'};
-    if (tens > 9 || units > 9) return kTypeCount;
-    const size_t row = kRowsByLastTwoDigits.rows[tens * 10 + units];
-    if (row == kTypeCount) return kTypeCount;
-    // The 11 bytes compared as one 8-byte and one 4-byte word (overlapping).
+    if (static_cast<size_t>(end - text) < kLength) return 0;
     const char* const tail = end - kLength;
-    const TypeCodeText& known = kTypes[row].text;
+    // The 11 bytes compared as one 8-byte and one 4-byte word (overlapping).
     uint64_t head;
-    uint64_t knownHead;
     uint32_t last;
-    uint32_t knownLast;
     std::memcpy(&head, tail, sizeof head);
-    std::memcpy(&knownHead, known.bytes, sizeof knownHead);
     std::memcpy(&last, tail + kLength - sizeof last, sizeof last);
-    std::memcpy(&knownLast, known.bytes + kLength - sizeof knownLast, sizeof knownLast);
-    if (head != knownHead || last != knownLast) return kTypeCount;
-    *at = tail;
-    return row;
+    for (const TypeInfo& type : kTypes) {
+        uint64_t knownHead;
+        uint32_t knownLast;
+        std::memcpy(&knownHead, type.text.bytes, sizeof knownHead);
+        std::memcpy(&knownLast, type.text.bytes + kLength - sizeof knownLast, sizeof knownLast);
+        if (head == knownHead && last == knownLast) {
+            *at = tail;
+            return type.code;
+        }
+    }
+    return 0;
 }
 
 // The type code of a value text as a reader takes it.
@@ -151,16 +120,14 @@ struct TypeCodeReading {
     const char* at;  // the value text's last '@', or null when it has none
     int32_t code;    // the text after `at` by the 32-bit rules; 0 without '@'
     bool whole;      // that number takes up all of the text after `at`
-    size_t row;      // the index of `code` in kTypes; kTypeCount for none of the ten
 };
 
 // The type code of the value text [text, end).
 inline TypeCodeReading readTypeCode(const char* text, const char* end) {
-    TypeCodeReading reading{nullptr, 0, false, kTypeCount};
+    TypeCodeReading reading{nullptr, 0, false};
     // The ending every written text has is recognised without reading a number.
-    reading.row = readKnownTypeCode(text, end, &reading.at);
+    reading.code = readKnownTypeCode(text, end, &reading.at);
     if (reading.at != nullptr) {
-        reading.code = kTypes[reading.row].code;
         reading.whole = true;
         return reading;
     }
@@ -169,7 +136,6 @@ inline TypeCodeReading readTypeCode(const char* text, const char* end) {
     const ScannedInteger number = scanInteger(reading.at + 1, end);
     reading.code = toSigned<int32_t>(number);
     reading.whole = reading.at + 1 != end && number.stop == end;
-    reading.row = typeIndex(reading.code);
     return reading;
 }
 
