@@ -80,8 +80,8 @@ void scanDigits(const char* p, const char* end, ScannedInteger& result) {
     result.stop = p;
 }
 
-// [p, end) by the base-0 rules above.
-inline ScannedInteger scanInteger(const char* p, const char* end) {
+// [p, end) by the base-0 rules above, every form of them.
+inline ScannedInteger scanIntegerByTheRules(const char* p, const char* end) {
     ScannedInteger result;
     const char* const start = p;
     p = skipSpace(p, end);
@@ -98,6 +98,31 @@ inline ScannedInteger scanInteger(const char* p, const char* end) {
         scanDigits<8>(p, end, result);
     }
     return result;
+}
+
+// Whether [p, end) is the most common integer text: 1 to 18 decimal digits
+// and nothing else, without a leading 0 unless it is "0". Then `result` is
+// set as scanIntegerByTheRules() sets it (decimal digits, no overflow).
+inline bool scanPlainDecimal(const char* p, const char* end, ScannedInteger& result) {
+    constexpr ptrdiff_t kMaxDigits = 18;  // below 2^63 whatever they are
+    const ptrdiff_t length = end - p;
+    if (length < 1 || length > kMaxDigits || (*p == '0' && length != 1)) return false;
+    uint64_t magnitude = 0;
+    for (const char* q = p; q != end; ++q) {
+        const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    result.magnitude = magnitude;
+    result.stop = end;
+    return true;
+}
+
+// [p, end) by the base-0 rules above; plain decimals without a call.
+inline ScannedInteger scanInteger(const char* p, const char* end) {
+    ScannedInteger result;
+    if (scanPlainDecimal(p, end, result)) return result;
+    return scanIntegerByTheRules(p, end);
 }
 
 // The signed rules (strtol with a 32-bit long, strtoll): out of range

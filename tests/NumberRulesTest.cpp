@@ -1,0 +1,67 @@
+// The integer reading of value texts: the path for plain decimals against the
+// general base-0 rules it stands in for, on texts around the limits of the
+// path and of the three integer types. Each text is a heap block of its own
+// that ends where the text ends, so that a read past the end shows under
+// AddressSanitizer.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FlattenableMap/internal/NumberRules.h"
+
+namespace android {
+namespace maptext {
+namespace {
+
+// Digit runs of every length from 0 to 25 (past the 18 digits of the plain
+// path and the 20 of 2^64), each of several shapes: all of one digit, a 1 and
+// zeros, and the digits of the 64-bit limits cut to that length.
+std::vector<std::string> digitRuns() {
+    const std::string limits[] = {"9223372036854775807", "9223372036854775808", "18446744073709551615",
+                                  "18446744073709551616", "2147483647", "2147483648", "4294967296"};
+    std::vector<std::string> runs;
+    for (size_t length = 0; length <= 25; ++length) {
+        for (const char digit : {'0', '1', '7', '9'}) runs.push_back(std::string(length, digit));
+        if (length != 0) runs.push_back("1" + std::string(length - 1, '0'));
+        for (const std::string& limit : limits) {
+            if (length <= limit.size()) runs.push_back(limit.substr(0, length));
+        }
+    }
+    return runs;
+}
+
+TEST(NumberRulesTest, PlainDecimalsReadAsTheGeneralRules) {
+    const char* const prefixes[] = {"", "+", "-", " ", "\t-", "0", "00", "0x", "0X", "-0x", "x"};
+    const char* const suffixes[] = {"", "a", "@", " ", "x1", ":", "/"};
+    for (const std::string& digits : digitRuns()) {
+        for (const char* prefix : prefixes) {
+            for (const char* suffix : suffixes) {
+                const std::string text = prefix + digits + suffix;
+                SCOPED_TRACE("\"" + text + "\"");
+                const std::unique_ptr<char[]> block(new char[text.size()]);
+                std::memcpy(block.get(), text.data(), text.size());
+                const char* const begin = block.get();
+                const char* const end = begin + text.size();
+
+                const ScannedInteger general = scanIntegerByTheRules(begin, end);
+                const ScannedInteger read = scanInteger(begin, end);
+                EXPECT_EQ(read.magnitude, general.magnitude);
+                EXPECT_EQ(read.negative, general.negative);
+                EXPECT_EQ(read.overflow, general.overflow);
+                EXPECT_EQ(read.stop, general.stop);
+                EXPECT_EQ(readInt32(begin, end), toSigned<int32_t>(general));
+                EXPECT_EQ(readInt64(begin, end), toSigned<int64_t>(general));
+                EXPECT_EQ(readUint64(begin, end), toUnsigned64(general));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace maptext
+}  // namespace android
