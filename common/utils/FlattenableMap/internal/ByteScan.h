@@ -111,12 +111,14 @@ inline const char* findLast(const char* begin, const char* end, char byte) {
 // The end of `text` read as a terminated text: its first zero byte, or the
 // end of its bytes when it holds none.
 inline const char* textEnd(const String8& text) {
+    // The length is asked once: the platform's String8 answers through a call.
+    const size_t length = text.length();
     const char* const begin = text.c_str();
-    const char* const end = begin + text.length();
+    const char* const end = begin + length;
     // Short texts, the most common, are scanned here rather than by a call.
     constexpr size_t kShortText = 16;
-    if (text.length() > kShortText) {
-        return begin + strnlen(begin, text.length());
+    if (length > kShortText) {
+        return begin + strnlen(begin, length);
     }
     const char* p = begin;
     while (p != end && *p != '\0') ++p;
