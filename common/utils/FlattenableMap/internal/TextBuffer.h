@@ -3,7 +3,6 @@
 #pragma once
 
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <utils/String8.h>
 
 #include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/FloatText.h"
 
 namespace android {
 namespace maptext __attribute__((visibility("hidden"))) {
@@ -82,20 +82,9 @@ void appendInteger(TextBuffer& out, Integer value) {
     out.commit(std::to_chars(room, room + kMaxDigits, value).ptr);
 }
 
-// `value` as printf's "%g" writes the float widened to double.
-// Not-a-number is written apart: printf writes "nan" or "-nan", while the
-// to_chars of some C++ libraries (libc++) writes "-nan(ind)".
+// `value` as printf's "%g" writes the float widened to double (FloatText.h).
 inline void appendFloat(TextBuffer& out, float value) {
-    constexpr size_t kMaxLength = 32;
-    char* const room = out.room(kMaxLength);
-    if (value != value) {
-        const char* const text = std::signbit(value) ? "-nan" : "nan";
-        const size_t length = std::strlen(text);
-        std::memcpy(room, text, length);
-        out.commit(room + length);
-        return;
-    }
-    out.commit(std::to_chars(room, room + kMaxLength, static_cast<double>(value), std::chars_format::general, 6).ptr);
+    out.commit(writeGeneralFloat(out.room(kMaxFloatTextLength), value));
 }
 
 // The bytes of `text` up to its first zero byte, as "%s" writes them.
