@@ -63,9 +63,13 @@ inline char* writeFixedStyle(char* to, uint32_t bits) {
     }
     if (exponent < -4 || exponent > 5) return nullptr;
 
-    char six[6];
-    uint32_t rest = static_cast<uint32_t>(digits);
-    for (int i = 5; i >= 0; --i, rest /= 10) six[i] = static_cast<char>('0' + rest % 10);
+    // The six digits in two halves of three, whose divisions do not wait on each other.
+    const uint32_t high = static_cast<uint32_t>(digits) / 1000;
+    const uint32_t low = static_cast<uint32_t>(digits) % 1000;
+    const char six[6] = {
+        static_cast<char>('0' + high / 100), static_cast<char>('0' + high / 10 % 10), static_cast<char>('0' + high % 10),
+        static_cast<char>('0' + low / 100),  static_cast<char>('0' + low / 10 % 10),  static_cast<char>('0' + low % 10),
+    };
     int kept = 6;  // the significant digits but trailing zeros
     while (six[kept - 1] == '0') --kept;
 
