@@ -116,6 +116,24 @@ TEST(TypedValueTest, Uint64ElementsSurviveTheSignedForm) {
               valuesOf(list));
 }
 
+// 64-bit integers are written as printf's "%lld" writes them, at each length
+// where the writing changes: 32 bits, one and two chunks of nine digits.
+TEST(TypedValueTest, Int64ValuesAreWrittenAsPrintfLld) {
+    const long long values[] = {
+        0, 1, -1, 9, 10, 4294967295LL, -4294967295LL, 4294967296LL, -4294967296LL, 999999999LL, 1000000000LL,
+        1000000001LL, 1000000000000000000LL, 999999999999999999LL, 1700000000123456LL, -1700000000000000001LL,
+        4294967295999999999LL, 4294967296000000000LL, 4294967296000000001LL, -4294967296000000000LL,
+        9000000000000000009LL, INT64_MAX, INT64_MIN, INT64_MIN + 1,
+    };
+    for (const long long v : values) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%lld@%d", v, TypedValue::TYPE_INT64);
+        sp<TypedValue> value = valueOf(TypedValue::TYPE_INT64);
+        value->mValue.int64Value = v;
+        EXPECT_EQ(str(value->flatten()), want);
+    }
+}
+
 // The three integer rules against the C library's own: strtoll and strtoull
 // (64 bits on every host), and for 32 bits strtoll clamped to the int32_t
 // range, which is strtol where long has 32 bits.

@@ -4,8 +4,10 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include <utils/String8.h>
 
@@ -74,12 +76,71 @@ private:
     char* mLimit = nullptr;
 };
 
+namespace decimal {
+
+// "00", "01", ..., "99": two digits at a time.
+struct DigitPairs {
+    char bytes[200];
+};
+constexpr DigitPairs digitPairs() {
+    DigitPairs pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs.bytes[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.bytes[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+inline constexpr DigitPairs kDigitPairs = digitPairs();
+
+// Writes the nine digits of `value` (below 10^9), leading zeros included,
+// and returns their end.
+inline char* writeNineDigits(char* to, uint32_t value) {
+    const uint32_t rest = value % 100000000;
+    const uint32_t high = rest / 10000;
+    const uint32_t low = rest % 10000;
+    to[0] = static_cast<char>('0' + value / 100000000);
+    std::memcpy(to + 1, kDigitPairs.bytes + 2 * (high / 100), 2);
+    std::memcpy(to + 3, kDigitPairs.bytes + 2 * (high % 100), 2);
+    std::memcpy(to + 5, kDigitPairs.bytes + 2 * (low / 100), 2);
+    std::memcpy(to + 7, kDigitPairs.bytes + 2 * (low % 100), 2);
+    return to + 9;
+}
+
+}  // namespace decimal
+
 // `value` in signed decimal, as printf's "%d" / "%lld" write it.
 template <typename Integer>
 void appendInteger(TextBuffer& out, Integer value) {
     constexpr size_t kMaxDigits = 24;
-    char* const room = out.room(kMaxDigits);
-    out.commit(std::to_chars(room, room + kMaxDigits, value).ptr);
+    char* p = out.room(kMaxDigits);
+    if constexpr (sizeof(Integer) <= sizeof(uint32_t)) {
+        out.commit(std::to_chars(p, p + kMaxDigits, value).ptr);
+    } else {
+        // Magnitudes of more than 32 bits are cut into nine-digit chunks, so
+        // that at most two divisions are of 64-bit values (on 32-bit ARM each
+        // is a library call) and the digits are written in 32-bit arithmetic.
+        using Unsigned = std::make_unsigned_t<Integer>;
+        Unsigned magnitude = static_cast<Unsigned>(value);
+        if (value < 0) {
+            *p++ = '-';
+            magnitude = Unsigned{0} - magnitude;
+        }
+        constexpr uint32_t kChunk = 1000000000;
+        if (magnitude <= UINT32_MAX) {
+            out.commit(std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(magnitude)).ptr);
+            return;
+        }
+        const uint64_t high = magnitude / kChunk;
+        const uint32_t low = static_cast<uint32_t>(magnitude - high * kChunk);
+        if (high <= UINT32_MAX) {
+            p = std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(high)).ptr;
+        } else {
+            const uint64_t top = high / kChunk;  // below 19
+            p = std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(top)).ptr;
+            p = decimal::writeNineDigits(p, static_cast<uint32_t>(high - top * kChunk));
+        }
+        out.commit(decimal::writeNineDigits(p, low));
+    }
 }
 
 // `value` as printf's "%g" writes the float widened to double (FloatText.h).
