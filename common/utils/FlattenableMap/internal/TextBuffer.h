@@ -33,12 +33,20 @@ inline void copyBytes(char* to, const char* from, size_t length) {
 }
 
 // A growing byte buffer: it grows geometrically, and small appends need no
-// call. Out of memory ends the process, as on the platform.
+// call. The first kInlineCapacity bytes are the buffer's own, so the text of
+// a small map or of a value needs no allocation. Out of memory ends the
+// process, as on the platform.
 class TextBuffer {
 public:
-    // An empty buffer with room for `capacity` bytes (at least 64).
-    explicit TextBuffer(size_t capacity) { grow(capacity); }
-    ~TextBuffer() { std::free(mBegin); }
+    static constexpr size_t kInlineCapacity = 256;
+
+    // An empty buffer with room for `capacity` bytes (at least kInlineCapacity).
+    explicit TextBuffer(size_t capacity) {
+        if (capacity > kInlineCapacity) grow(capacity);
+    }
+    ~TextBuffer() {
+        if (mBegin != mInline) std::free(mBegin);
+    }
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
@@ -71,9 +79,10 @@ private:
     // Doubles the capacity, or makes room for `needed` more bytes if that is more.
     void grow(size_t needed);
 
-    char* mBegin = nullptr;
-    char* mEnd = nullptr;
-    char* mLimit = nullptr;
+    char* mBegin = mInline;
+    char* mEnd = mInline;
+    char* mLimit = mInline + kInlineCapacity;
+    char mInline[kInlineCapacity];
 };
 
 namespace decimal {
