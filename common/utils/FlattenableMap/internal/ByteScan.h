@@ -120,6 +120,16 @@ inline const char* textEnd(const String8& text) {
     if (length > kShortText) {
         return begin + strnlen(begin, length);
     }
+#if MAPTEXT_WORD_SCANS
+    if (length >= 8) {
+        // Two words, overlapping, cover the 8 to 16 bytes; the first zero
+        // of the second is the first of all when the first holds none.
+        const uint64_t head = words::equalBytes(words::load(begin), 0);
+        if (head != 0) return begin + words::firstMarked(head);
+        const uint64_t tail = words::equalBytes(words::load(end - 8), 0);
+        return tail != 0 ? end - 8 + words::firstMarked(tail) : end;
+    }
+#endif
     const char* p = begin;
     while (p != end && *p != '\0') ++p;
     return p;
