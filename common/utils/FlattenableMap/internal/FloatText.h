@@ -13,7 +13,8 @@
 namespace android {
 namespace maptext __attribute__((visibility("hidden"))) {
 
-// The most bytes writeGeneralFloat() writes ("-1.17549e-38" is 12).
+// Room for any text writeGeneralFloat() writes (the longest, as
+// "-1.17549e-38", have 12 bytes).
 inline constexpr size_t kMaxFloatTextLength = 32;
 
 namespace floattext {
@@ -35,8 +36,10 @@ inline char* writeFixedStyle(char* to, uint32_t bits) {
     const int shift = 150 - static_cast<int>(exponentField);
     // |value| below 2^-17 is below 10^-5; at or above 2^20, at or above 10^6.
     if (shift < 4 || shift > 40) return nullptr;
-    // k = 5 - E, where 10^E <= |value| < 10^(E+1): the first guess, from
-    // the binary exponent 23 - shift, is corrected by the six-digit test.
+    // k = 5 - E, where 10^E <= |value| < 10^(E+1). The first guess takes E
+    // as the binary exponent 23 - shift times log10(2) (1233 / 4096), 40
+    // added and 12 taken back so that the division is of a positive number;
+    // the six-digit test below corrects it.
     int k = 5 - ((23 - shift + 40) * 1233 / 4096 - 12);
     uint64_t scaled = 0;
     uint64_t digits = 0;
@@ -66,10 +69,9 @@ inline char* writeFixedStyle(char* to, uint32_t bits) {
     // The six digits in two halves of three, whose divisions do not wait on each other.
     const uint32_t high = static_cast<uint32_t>(digits) / 1000;
     const uint32_t low = static_cast<uint32_t>(digits) % 1000;
-    const char six[6] = {
-        static_cast<char>('0' + high / 100), static_cast<char>('0' + high / 10 % 10), static_cast<char>('0' + high % 10),
-        static_cast<char>('0' + low / 100),  static_cast<char>('0' + low / 10 % 10),  static_cast<char>('0' + low % 10),
-    };
+    const auto digit = [](uint32_t value) { return static_cast<char>('0' + value); };
+    const char six[6] = {digit(high / 100), digit(high / 10 % 10), digit(high % 10),
+                         digit(low / 100),  digit(low / 10 % 10),  digit(low % 10)};
     int kept = 6;  // the significant digits but trailing zeros
     while (six[kept - 1] == '0') --kept;
 
