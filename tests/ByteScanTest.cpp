@@ -124,6 +124,17 @@ TEST(ByteScanTest, CountByteMatchesTheByteLoop) {
     });
 }
 
+// The end of a String8 read as a terminated text: its first zero byte.
+TEST(ByteScanTest, TextEndMatchesTheByteLoop) {
+    forEveryText([](const TextAt& text) {
+        const String8 string(text.begin(), static_cast<size_t>(text.end() - text.begin()));
+        const char* const begin = string.c_str();
+        const char* const end = begin + string.length();
+        const char* const zero = referenceFindFirst(begin, end, '\0');
+        EXPECT_EQ(textEnd(string), zero != nullptr ? zero : end);
+    });
+}
+
 // From every '[' of the text (and from its first byte, taken as the '['
 // whatever it is), as the reader calls it.
 TEST(ByteScanTest, MatchingBracketMatchesTheByteLoop) {

@@ -55,6 +55,29 @@ TEST(FlattenableMapTest, MapTextHoldsTheEntriesInKeyOrder) {
     EXPECT_EQ(str(map->flatten()), "a=x@1987277938;b=2@1986621044;m=[k=1@1986621044]@1634689642");
 }
 
+// Texts are the same whatever their length against the writer's buffer: a
+// few hundred bytes (held without an allocation) and past them, up to several
+// growths, at the top level and inside a map array.
+TEST(FlattenableMapTest, MapTextsOfEveryLengthAreWhole) {
+    const size_t lengths[] = {0, 1, 200, 241, 242, 243, 244, 245, 253, 254, 255, 256, 257, 511, 512, 513, 5000};
+    for (const size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const std::string payload(length, 'v');
+        const std::string entry = "k=" + payload + "@1987277938";
+        sp<FlattenableMap> inner = new FlattenableMap();
+        inner->set("k", payload.c_str());
+        EXPECT_EQ(str(inner->flatten()), entry);
+
+        sp<FlattenableMap> outer = new FlattenableMap();
+        outer->set("a", 1);
+        List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner, inner});
+        outer->set("m", maps);
+        outer->set("z", payload.c_str());
+        EXPECT_EQ(str(outer->flatten()),
+                  "a=1@1986621044;m=[" + entry + "\\" + entry + "]@1634689642;z=" + payload + "@1987277938");
+    }
+}
+
 // Keys stand in unsigned byte order, a key that begins another first; get()
 // finds each of them.
 TEST(FlattenableMapTest, KeysAreOrderedAsUnsignedBytes) {

@@ -116,6 +116,24 @@ TEST(TypedValueTest, Uint64ElementsSurviveTheSignedForm) {
               valuesOf(list));
 }
 
+// 64-bit integers are written as printf's "%lld" writes them, at each length
+// where the writing changes: 32 bits, one and two chunks of nine digits.
+TEST(TypedValueTest, Int64ValuesAreWrittenAsPrintfLld) {
+    const long long values[] = {
+        0, 1, -1, 9, 10, 4294967295LL, -4294967295LL, 4294967296LL, -4294967296LL, 999999999LL, 1000000000LL,
+        1000000001LL, 1000000000000000000LL, 999999999999999999LL, 1700000000123456LL, -1700000000000000001LL,
+        4294967295999999999LL, 4294967296000000000LL, 4294967296000000001LL, -4294967296000000000LL,
+        9000000000000000009LL, INT64_MAX, INT64_MIN, INT64_MIN + 1,
+    };
+    for (const long long v : values) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%lld@%d", v, TypedValue::TYPE_INT64);
+        sp<TypedValue> value = valueOf(TypedValue::TYPE_INT64);
+        value->mValue.int64Value = v;
+        EXPECT_EQ(str(value->flatten()), want);
+    }
+}
+
 // The three integer rules against the C library's own: strtoll and strtoull
 // (64 bits on every host), and for 32 bits strtoll clamped to the int32_t
 // range, which is strtol where long has 32 bits.
@@ -188,6 +206,31 @@ TEST(TypedValueTest, FloatsAreWrittenAsPrintfG) {
         EXPECT_EQ(str(value->flatten()), want);
     }
     EXPECT_EQ(TypedValue::create(parse("1234567@1986423924")->flatten())->mValue.floatValue, 1234570.0f);
+}
+
+// The same over floats spread across every exponent and sign, and at the
+// edges of the fixed style and of rounding: a six-digit tie (2.015625 is
+// 129/64) rounds to even, and a value just below a power of ten may round
+// up to it.
+TEST(TypedValueTest, FloatsAcrossTheirRangeAreWrittenAsPrintfG) {
+    std::vector<float> values = {2.015625f, 2.046875f, 0.000099999997f, 0.00009999995f, 99999.95f, 99999.94f,
+                                 999999.44f, 9.9999995f, 0.5f, 1e-4f, 1e5f, 65536.0f, 16777216.0f};
+    constexpr uint64_t kStride = 65521;  // a prime: every exponent, varied significands
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += kStride) {
+        const uint32_t pattern = static_cast<uint32_t>(bits);
+        float f;
+        std::memcpy(&f, &pattern, sizeof f);
+        values.push_back(f);
+    }
+    for (const float f : values) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%g@%d", static_cast<double>(f), TypedValue::TYPE_FLOAT);
+        sp<TypedValue> value = valueOf(TypedValue::TYPE_FLOAT);
+        value->mValue.floatValue = f;
+        uint32_t pattern;
+        std::memcpy(&pattern, &f, sizeof pattern);
+        ASSERT_EQ(str(value->flatten()), want) << "the float of bits 0x" << std::hex << pattern;
+    }
 }
 
 // Reading and writing follow the C locale whatever the process locale is.

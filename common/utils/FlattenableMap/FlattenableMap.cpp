@@ -294,12 +294,13 @@ void FlattenableMap::appendText(maptext::TextBuffer& out) const {
     for (size_t i = 0; i < mMap.size(); ++i) {
         // ';' (but before the first entry), the key and '=' in one go.
         const String8& key = mMap.keyAt(i);
+        const size_t keyLength = key.length();  // a call on the platform: asked once
         const size_t separator = i != 0 ? 1 : 0;
-        char* const room = out.room(separator + key.length() + 1);
+        char* const room = out.room(separator + keyLength + 1);
         if (separator != 0) *room = ';';
-        maptext::copyBytes(room + separator, key.c_str(), key.length());
-        room[separator + key.length()] = '=';
-        out.commit(room + separator + key.length() + 1);
+        maptext::copyBytes(room + separator, key.c_str(), keyLength);
+        room[separator + keyLength] = '=';
+        out.commit(room + separator + keyLength + 1);
         mMap.valueAt(i)->appendText(out, key.c_str());
     }
 }

@@ -111,13 +111,25 @@ inline const char* findLast(const char* begin, const char* end, char byte) {
 // The end of `text` read as a terminated text: its first zero byte, or the
 // end of its bytes when it holds none.
 inline const char* textEnd(const String8& text) {
+    // The length is asked once: the platform's String8 answers through a call.
+    const size_t length = text.length();
     const char* const begin = text.c_str();
-    const char* const end = begin + text.length();
+    const char* const end = begin + length;
     // Short texts, the most common, are scanned here rather than by a call.
     constexpr size_t kShortText = 16;
-    if (text.length() > kShortText) {
-        return begin + strnlen(begin, text.length());
+    if (length > kShortText) {
+        return begin + strnlen(begin, length);
     }
+#if MAPTEXT_WORD_SCANS
+    if (length >= 8) {
+        // Two words, overlapping, cover the 8 to 16 bytes; the first zero
+        // of the second is the first of all when the first holds none.
+        const uint64_t head = words::equalBytes(words::load(begin), 0);
+        if (head != 0) return begin + words::firstMarked(head);
+        const uint64_t tail = words::equalBytes(words::load(end - 8), 0);
+        return tail != 0 ? end - 8 + words::firstMarked(tail) : end;
+    }
+#endif
     const char* p = begin;
     while (p != end && *p != '\0') ++p;
     return p;

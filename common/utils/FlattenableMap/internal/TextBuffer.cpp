@@ -1,16 +1,18 @@
 #include "FlattenableMap/internal/TextBuffer.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace android {
 namespace maptext __attribute__((visibility("hidden"))) {
 
 void TextBuffer::grow(size_t needed) {
     const size_t size = static_cast<size_t>(mEnd - mBegin);
-    size_t capacity = std::max<size_t>(2 * static_cast<size_t>(mLimit - mBegin), 64);
+    size_t capacity = 2 * static_cast<size_t>(mLimit - mBegin);
     if (capacity - size < needed) capacity = size + needed;
-    char* const bytes = static_cast<char*>(std::realloc(mBegin, capacity));
+    const bool inlineBytes = mBegin == mInline;
+    char* const bytes = static_cast<char*>(std::realloc(inlineBytes ? nullptr : mBegin, capacity));
     if (bytes == nullptr) std::abort();
+    if (inlineBytes) std::memcpy(bytes, mInline, size);
     mBegin = bytes;
     mEnd = bytes + size;
     mLimit = bytes + capacity;

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <charconv>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include <utils/String8.h>
 
 #include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/FloatText.h"
 
 namespace android {
 namespace maptext __attribute__((visibility("hidden"))) {
@@ -31,12 +33,20 @@ inline void copyBytes(char* to, const char* from, size_t length) {
 }
 
 // A growing byte buffer: it grows geometrically, and small appends need no
-// call. Out of memory ends the process, as on the platform.
+// call. The first kInlineCapacity bytes are the buffer's own, so the text of
+// a small map or of a value needs no allocation. Out of memory ends the
+// process, as on the platform.
 class TextBuffer {
 public:
-    // An empty buffer with room for `capacity` bytes (at least 64).
-    explicit TextBuffer(size_t capacity) { grow(capacity); }
-    ~TextBuffer() { std::free(mBegin); }
+    static constexpr size_t kInlineCapacity = 256;
+
+    // An empty buffer with room for `capacity` bytes (at least kInlineCapacity).
+    explicit TextBuffer(size_t capacity) {
+        if (capacity > kInlineCapacity) grow(capacity);
+    }
+    ~TextBuffer() {
+        if (mBegin != mInline) std::free(mBegin);
+    }
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
@@ -69,33 +79,82 @@ private:
     // Doubles the capacity, or makes room for `needed` more bytes if that is more.
     void grow(size_t needed);
 
-    char* mBegin = nullptr;
-    char* mEnd = nullptr;
-    char* mLimit = nullptr;
+    char* mBegin = mInline;
+    char* mEnd = mInline;
+    char* mLimit = mInline + kInlineCapacity;
+    char mInline[kInlineCapacity];
 };
+
+namespace decimal {
+
+// "00", "01", ..., "99": two digits at a time.
+struct DigitPairs {
+    char bytes[200];
+};
+constexpr DigitPairs digitPairs() {
+    DigitPairs pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs.bytes[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.bytes[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+inline constexpr DigitPairs kDigitPairs = digitPairs();
+
+// Writes the nine digits of `value` (below 10^9), leading zeros included,
+// and returns their end.
+inline char* writeNineDigits(char* to, uint32_t value) {
+    const uint32_t rest = value % 100000000;
+    const uint32_t high = rest / 10000;
+    const uint32_t low = rest % 10000;
+    to[0] = static_cast<char>('0' + value / 100000000);
+    std::memcpy(to + 1, kDigitPairs.bytes + 2 * (high / 100), 2);
+    std::memcpy(to + 3, kDigitPairs.bytes + 2 * (high % 100), 2);
+    std::memcpy(to + 5, kDigitPairs.bytes + 2 * (low / 100), 2);
+    std::memcpy(to + 7, kDigitPairs.bytes + 2 * (low % 100), 2);
+    return to + 9;
+}
+
+}  // namespace decimal
 
 // `value` in signed decimal, as printf's "%d" / "%lld" write it.
 template <typename Integer>
 void appendInteger(TextBuffer& out, Integer value) {
     constexpr size_t kMaxDigits = 24;
-    char* const room = out.room(kMaxDigits);
-    out.commit(std::to_chars(room, room + kMaxDigits, value).ptr);
+    char* p = out.room(kMaxDigits);
+    if constexpr (sizeof(Integer) <= sizeof(uint32_t)) {
+        out.commit(std::to_chars(p, p + kMaxDigits, value).ptr);
+    } else {
+        // Magnitudes of more than 32 bits are cut into nine-digit chunks, so
+        // that at most two divisions are of 64-bit values (on 32-bit ARM each
+        // is a library call) and the digits are written in 32-bit arithmetic.
+        using Unsigned = std::make_unsigned_t<Integer>;
+        Unsigned magnitude = static_cast<Unsigned>(value);
+        if (value < 0) {
+            *p++ = '-';
+            magnitude = Unsigned{0} - magnitude;
+        }
+        constexpr uint32_t kChunk = 1000000000;
+        if (magnitude <= UINT32_MAX) {
+            out.commit(std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(magnitude)).ptr);
+            return;
+        }
+        const uint64_t high = magnitude / kChunk;
+        const uint32_t low = static_cast<uint32_t>(magnitude - high * kChunk);
+        if (high <= UINT32_MAX) {
+            p = std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(high)).ptr;
+        } else {
+            const uint64_t top = high / kChunk;  // below 19
+            p = std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(top)).ptr;
+            p = decimal::writeNineDigits(p, static_cast<uint32_t>(high - top * kChunk));
+        }
+        out.commit(decimal::writeNineDigits(p, low));
+    }
 }
 
-// `value` as printf's "%g" writes the float widened to double.
-// Not-a-number is written apart: printf writes "nan" or "-nan", while the
-// to_chars of some C++ libraries (libc++) writes "-nan(ind)".
+// `value` as printf's "%g" writes the float widened to double (FloatText.h).
 inline void appendFloat(TextBuffer& out, float value) {
-    constexpr size_t kMaxLength = 32;
-    char* const room = out.room(kMaxLength);
-    if (value != value) {
-        const char* const text = std::signbit(value) ? "-nan" : "nan";
-        const size_t length = std::strlen(text);
-        std::memcpy(room, text, length);
-        out.commit(room + length);
-        return;
-    }
-    out.commit(std::to_chars(room, room + kMaxLength, static_cast<double>(value), std::chars_format::general, 6).ptr);
+    out.commit(writeGeneralFloat(out.room(kMaxFloatTextLength), value));
 }
 
 // The bytes of `text` up to its first zero byte, as "%s" writes them.

@@ -1,0 +1,120 @@
+// A float written as printf's "%g" writes it widened to double: six
+// significant digits, rounded exactly (ties to even), in the fixed style
+// when the exponent is from -4 to 5 and in the exponent style otherwise,
+// trailing zeros of the fraction dropped.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace android {
+namespace maptext __attribute__((visibility("hidden"))) {
+
+// Room for any text writeGeneralFloat() writes (the longest, as
+// "-1.17549e-38", have 12 bytes).
+inline constexpr size_t kMaxFloatTextLength = 32;
+
+namespace floattext {
+
+// 10^k for k in [0, 10]: times a float's 24-bit significand, below 2^58.
+inline constexpr uint64_t kPowersOfTen[] = {
+    1ULL,      10ULL,      100ULL,      1000ULL,      10000ULL,      100000ULL,
+    1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+};
+
+// Writes the fixed-style text of the finite, normal float of `bits` when
+// its exponent in the "%g" sense is from -4 to 5, and returns its end; returns
+// null, having written nothing, for any other float. Only integer arithmetic
+// of at most 64 bits, without division of 64-bit values.
+inline char* writeFixedStyle(char* to, uint32_t bits) {
+    const uint32_t exponentField = (bits >> 23) & 0xFF;
+    if (exponentField == 0 || exponentField == 0xFF) return nullptr;  // zero, subnormal, infinite, NaN
+    const uint64_t significand = (bits & 0x7FFFFF) | 0x800000;      // |value| = significand / 2^shift
+    const int shift = 150 - static_cast<int>(exponentField);
+    // |value| below 2^-17 is below 10^-5; at or above 2^20, at or above 10^6.
+    if (shift < 4 || shift > 40) return nullptr;
+    // k = 5 - E, where 10^E <= |value| < 10^(E+1). The first guess takes E
+    // as the binary exponent 23 - shift times log10(2) (1233 / 4096), 40
+    // added and 12 taken back so that the division is of a positive number;
+    // the six-digit test below corrects it.
+    int k = 5 - ((23 - shift + 40) * 1233 / 4096 - 12);
+    uint64_t scaled = 0;
+    uint64_t digits = 0;
+    for (;;) {
+        if (k < 0 || k > 10) return nullptr;
+        scaled = significand * kPowersOfTen[k];
+        digits = scaled >> shift;  // floor(|value| * 10^k)
+        if (digits >= 1000000) {
+            --k;
+        } else if (digits < 100000) {
+            ++k;
+        } else {
+            break;
+        }
+    }
+    // Rounding to six digits, ties to even, on the exact remainder.
+    const uint64_t remainder = scaled & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (remainder > half || (remainder == half && (digits & 1) != 0)) ++digits;
+    int exponent = 5 - k;
+    if (digits == 1000000) {
+        digits = 100000;
+        ++exponent;
+    }
+    if (exponent < -4 || exponent > 5) return nullptr;
+
+    // The six digits in two halves of three, whose divisions do not wait on each other.
+    const uint32_t high = static_cast<uint32_t>(digits) / 1000;
+    const uint32_t low = static_cast<uint32_t>(digits) % 1000;
+    const auto digit = [](uint32_t value) { return static_cast<char>('0' + value); };
+    const char six[6] = {digit(high / 100), digit(high / 10 % 10), digit(high % 10),
+                         digit(low / 100),  digit(low / 10 % 10),  digit(low % 10)};
+    int kept = 6;  // the significant digits but trailing zeros
+    while (six[kept - 1] == '0') --kept;
+
+    char* p = to;
+    if ((bits >> 31) != 0) *p++ = '-';
+    if (exponent >= 0) {
+        const int whole = exponent + 1;
+        std::memcpy(p, six, static_cast<size_t>(whole));
+        p += whole;
+        if (kept > whole) {
+            *p++ = '.';
+            std::memcpy(p, six + whole, static_cast<size_t>(kept - whole));
+            p += kept - whole;
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = exponent; i < -1; ++i) *p++ = '0';
+        std::memcpy(p, six, static_cast<size_t>(kept));
+        p += kept;
+    }
+    return p;
+}
+
+}  // namespace floattext
+
+// Writes `value` as "%g" writes the float widened to double into the
+// kMaxFloatTextLength bytes at `to`, and returns the end of the text.
+// Not-a-number is "nan" or "-nan", as printf writes it (the to_chars of
+// some C++ libraries, libc++'s, writes "-nan(ind)").
+inline char* writeGeneralFloat(char* to, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (char* const end = floattext::writeFixedStyle(to, bits)) return end;
+    if (value != value) {
+        const char* const text = std::signbit(value) ? "-nan" : "nan";
+        const size_t length = std::strlen(text);
+        std::memcpy(to, text, length);
+        return to + length;
+    }
+    return std::to_chars(to, to + kMaxFloatTextLength, static_cast<double>(value), std::chars_format::general, 6)
+        .ptr;
+}
+
+}  // namespace maptext
+}  // namespace android
