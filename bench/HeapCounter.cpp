@@ -1,7 +1,7 @@
 #include "HeapCounter.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -195,7 +195,9 @@ void* allocateAlignedOrThrow(size_t size, std::align_val_t alignment) {
 
 void* operator new(size_t size) { return allocateOrThrow(size); }
 void* operator new[](size_t size) { return allocateOrThrow(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocate(size ? size : 1); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size ? size : 1);
+}
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
     return allocate(size ? size : 1);
 }

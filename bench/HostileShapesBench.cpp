@@ -30,7 +30,8 @@ using android::String8;
 
 // Repeats `unit` after `head` until the text holds `bytes` bytes, then
 // appends `tail`.
-std::string repeated(const std::string& head, const std::string& unit, const std::string& tail, size_t bytes) {
+std::string repeated(const std::string& head, const std::string& unit, const std::string& tail,
+                     size_t bytes) {
     std::string text = head;
     text.reserve(bytes + unit.size() + tail.size());
     while (text.size() + tail.size() < bytes) text += unit;
@@ -72,13 +73,18 @@ const std::vector<Shape>& shapes() {
         {"int64_commas", [](size_t n) { return repeated("k=[", ",", "]@1634496103", n); }},
         {"empty_entries", [](size_t n) { return repeated("", "=;", "", n); }},
         {"repeated_entries", [](size_t n) { return repeated("", "a=1@1986621044;", "", n); }},
-        {"distinct_entries", [](size_t n) { return entries([](size_t i) { return std::to_string(i) + "="; }, n); }},
-        {"distinct_ints", [](size_t n) {
+        {"distinct_entries",
+         [](size_t n) { return entries([](size_t i) { return std::to_string(i) + "="; }, n); }},
+        {"distinct_ints",
+         [](size_t n) {
              return entries([](size_t i) { return std::to_string(i) + "=1@1986621044"; }, n);
          }},
-        {"deep_nesting", [](size_t n) {
+        {"deep_nesting",
+         [](size_t n) {
              const std::string deep = nested(63);
-             return entries([&](size_t i) { return "n" + std::to_string(i) + "=[" + deep + "]@1634689642"; }, n);
+             return entries(
+                 [&](size_t i) { return "n" + std::to_string(i) + "=[" + deep + "]@1634689642"; },
+                 n);
          }},
     };
     return kShapes;
@@ -99,14 +105,16 @@ void BM_Hostile(benchmark::State& state, const Shape* shape) {
     const double perByte = static_cast<double>(use.bytes) / static_cast<double>(source.size());
     state.counters["text_bytes"] = static_cast<double>(source.size());
     state.counters["heap_per_text_byte"] = perByte;
-    const double bound = static_cast<double>(FlattenableMap::kHeapBytesPerTextByte) +
-                         static_cast<double>(FlattenableMap::kHeapBytesPerRead) / static_cast<double>(source.size());
+    const double bound =
+        static_cast<double>(FlattenableMap::kHeapBytesPerTextByte) +
+        static_cast<double>(FlattenableMap::kHeapBytesPerRead) / static_cast<double>(source.size());
     state.counters["within_bound"] = perByte <= bound ? 1 : 0;
 }
 
 const bool kRegistered = [] {
     for (const Shape& shape : shapes()) {
-        benchmark::RegisterBenchmark((std::string("hostile/") + shape.name).c_str(), BM_Hostile, &shape)
+        benchmark::RegisterBenchmark((std::string("hostile/") + shape.name).c_str(), BM_Hostile,
+                                     &shape)
             ->Arg(1 << 20)
             ->Arg(8 << 20)
             ->Iterations(1)

@@ -13,18 +13,18 @@
 // output (SummaryReporter.h).
 #include <FlattenableMap.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <nlohmann/json.hpp>
 
 #if RIVO_BENCH_HAVE_SIMDJSON
 #include <simdjson.h>
@@ -113,7 +113,8 @@ void fillObject(rapidjson::Value& object, const Content& content, JsonAllocator&
                 break;
             case Kind::StringArray:
                 value.SetArray();
-                for (const std::string& s : e.texts) value.PushBack(jsonString(s, allocator), allocator);
+                for (const std::string& s : e.texts)
+                    value.PushBack(jsonString(s, allocator), allocator);
                 break;
             case Kind::MapArray:
                 value.SetArray();
@@ -452,10 +453,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::AddCustomContext("rapidjson", RAPIDJSON_VERSION_STRING);
-    benchmark::AddCustomContext("nlohmann_json",
-                                std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
-                                    std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
-                                    std::to_string(NLOHMANN_JSON_VERSION_PATCH));
+    benchmark::AddCustomContext("nlohmann_json", std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
+                                                     std::to_string(NLOHMANN_JSON_VERSION_MINOR) +
+                                                     "." +
+                                                     std::to_string(NLOHMANN_JSON_VERSION_PATCH));
 #if RIVO_BENCH_HAVE_SIMDJSON
     benchmark::AddCustomContext("simdjson",
                                 std::to_string(simdjson::SIMDJSON_VERSION_MAJOR) + "." +

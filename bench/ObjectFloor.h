@@ -39,10 +39,10 @@ struct CutEntry {
     int64_t integer = 0;
     float real = 0;
     bool flag = false;
-    std::string text;                  // TYPE_STRING
-    std::vector<int64_t> integers;     // the three integer array types
-    std::vector<std::string> texts;    // TYPE_STRING_ARRAY
-    std::vector<MapCut> maps;          // TYPE_MAP_ARRAY
+    std::string text;                // TYPE_STRING
+    std::vector<int64_t> integers;   // the three integer array types
+    std::vector<std::string> texts;  // TYPE_STRING_ARRAY
+    std::vector<MapCut> maps;        // TYPE_MAP_ARRAY
 };
 
 // The cut of a map that the library read from a text (every one of its

@@ -76,8 +76,7 @@ void printRow(std::ostream& out, const std::vector<std::string>& cells,
 
 }  // namespace
 
-SummaryReporter::SummaryReporter(OutputOptions options, std::string platform,
-                                 std::string allocator)
+SummaryReporter::SummaryReporter(OutputOptions options, std::string platform, std::string allocator)
     : ConsoleReporter(options), mPlatform(std::move(platform)), mAllocator(std::move(allocator)) {}
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -178,8 +177,10 @@ void SummaryReporter::printUnflatten(std::ostream& out) const {
         if (!map) continue;
         if (!header) {
             out << "\nunflatten (floor: the object work alone, ObjectFloor.h)\n";
-            printRow(out, {"workload", "map", "rapidjson", "ratio", "simdjson", "ratio",
-                           "nlohmann", "ratio", "floor", "ratio"}, widths);
+            printRow(out,
+                     {"workload", "map", "rapidjson", "ratio", "simdjson", "ratio", "nlohmann",
+                      "ratio", "floor", "ratio"},
+                     widths);
             header = true;
         }
         std::vector<std::string> row = {workload, formatTime(map->nanoseconds)};
@@ -206,8 +207,10 @@ void SummaryReporter::printScaling(std::ostream& out) const {
     std::sort(sizes.begin(), sizes.end());
     out << "\nunflatten, ns per entry\n";
     const std::vector<int> widths = {9, 9, 9, 13, 10, 10, 15, 10, 10};
-    printRow(out, {"entries", "map key", "reverse", "reverse/key", "rapidjson", "reverse",
-                   "map/rapidjson", "nlohmann", "reverse"}, widths);
+    printRow(out,
+             {"entries", "map key", "reverse", "reverse/key", "rapidjson", "reverse",
+              "map/rapidjson", "nlohmann", "reverse"},
+             widths);
     for (long entries : sizes) {
         const std::string n = std::to_string(entries);
         std::vector<std::string> row = {n};
@@ -217,11 +220,11 @@ void SummaryReporter::printScaling(std::ostream& out) const {
                 row.push_back(r ? formatNumber(r->nanoseconds / entries, "%.1f") : "-");
             }
             if (std::string(system) == "map") {
-                row.push_back(formatRatio(timeRatio("scaling/reverse/" + n + "/map",
-                                                    "scaling/key/" + n + "/map")));
+                row.push_back(formatRatio(
+                    timeRatio("scaling/reverse/" + n + "/map", "scaling/key/" + n + "/map")));
             } else if (std::string(system) == "rapidjson") {
-                row.push_back(formatRatio(timeRatio("scaling/key/" + n + "/map",
-                                                    "scaling/key/" + n + "/rapidjson")));
+                row.push_back(formatRatio(
+                    timeRatio("scaling/key/" + n + "/map", "scaling/key/" + n + "/rapidjson")));
             }
         }
         printRow(out, row, widths);
@@ -261,7 +264,9 @@ void SummaryReporter::printGoals(std::ostream& out) const {
         printRow(out,
                  {goal.what, formatNumber(goal.limit, format),
                   value < 0 ? "-" : formatNumber(value, format),
-                  value < 0 ? "not run" : value <= goal.limit ? "ok" : "NO"},
+                  value < 0             ? "not run"
+                  : value <= goal.limit ? "ok"
+                                        : "NO"},
                  widths);
     }
 }

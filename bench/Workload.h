@@ -18,13 +18,13 @@ struct Entry {
 
     std::string key;
     Kind kind = Kind::Int32;
-    int64_t integer = 0;  // Int32, Int64
-    double real = 0;      // Float: the decimal value (the map keeps it as a float)
-    bool flag = false;    // Bool
-    std::string text;     // String
-    std::vector<int32_t> integers;     // Int32Array
-    std::vector<std::string> texts;    // StringArray
-    std::vector<Content> maps;         // MapArray
+    int64_t integer = 0;             // Int32, Int64
+    double real = 0;                 // Float: the decimal value (the map keeps it as a float)
+    bool flag = false;               // Bool
+    std::string text;                // String
+    std::vector<int32_t> integers;   // Int32Array
+    std::vector<std::string> texts;  // StringArray
+    std::vector<Content> maps;       // MapArray
 };
 
 // A typical parameter set: 24 entries in key order, every single-value type,

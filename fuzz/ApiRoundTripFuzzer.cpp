@@ -51,7 +51,8 @@ std::string textFrom(FuzzedDataProvider& in, size_t maxLength) {
 }
 
 // Sets one entry of a kind the input picks into `map`.
-void setEntry(FuzzedDataProvider& in, FlattenableMap& map, int depth, std::vector<sp<FlattenableMap>>& made);
+void setEntry(FuzzedDataProvider& in, FlattenableMap& map, int depth,
+              std::vector<sp<FlattenableMap>>& made);
 
 sp<FlattenableMap> build(FuzzedDataProvider& in, int depth, std::vector<sp<FlattenableMap>>& made) {
     sp<FlattenableMap> map = new FlattenableMap();
@@ -61,7 +62,8 @@ sp<FlattenableMap> build(FuzzedDataProvider& in, int depth, std::vector<sp<Flatt
     return map;
 }
 
-void setEntry(FuzzedDataProvider& in, FlattenableMap& map, int depth, std::vector<sp<FlattenableMap>>& made) {
+void setEntry(FuzzedDataProvider& in, FlattenableMap& map, int depth,
+              std::vector<sp<FlattenableMap>>& made) {
     const std::string key = textFrom(in, 4);
     switch (in.ConsumeIntegralInRange<int>(0, 5)) {
         case 0: map.set(key.c_str(), in.ConsumeIntegral<int>()); break;
@@ -178,18 +180,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (overBudget) {
         for (size_t i = 0; i < top->size(); ++i) {
             const TypedValue& value = *top->valueAt(i);
-            if (value.mType == TypedValue::TYPE_MAP_ARRAY && documentedShape(value, false)) return 0;
+            if (value.mType == TypedValue::TYPE_MAP_ARRAY && documentedShape(value, false))
+                return 0;
         }
         fail("over the heap budget without a documented shape", written, written);
     }
-    if (back->size() != top->size()) fail("entries appear or vanish at the top level", back->flatten(), written);
+    if (back->size() != top->size())
+        fail("entries appear or vanish at the top level", back->flatten(), written);
     for (size_t i = 0; i < top->size(); ++i) {
         const String8& key = top->keyAt(i);
         const sp<TypedValue>& want = top->valueAt(i);
         const sp<TypedValue>& got = back->get(key.c_str());
         if (got == nullptr) fail("a top-level key does not come back", key, written);
         if (want->mType == TypedValue::TYPE_MAP_ARRAY && documentedShape(*want, false)) continue;
-        if (got->flatten() != want->flatten()) fail("a top-level value does not come back", got->flatten(), want->flatten());
+        if (got->flatten() != want->flatten())
+            fail("a top-level value does not come back", got->flatten(), want->flatten());
     }
     return 0;
 }

@@ -111,7 +111,8 @@ void readAnyBytes(const uint8_t* data, size_t size) {
     ReadTarget read;
     read.readFrom(parcel);
 
-    require(parcel.dataPosition() <= parcel.dataSize(), "readExtra left the position past the data");
+    require(parcel.dataPosition() <= parcel.dataSize(),
+            "readExtra left the position past the data");
     require(read.files.size() - 1 <= size / 4, "readExtra appended more files than the data holds");
     require(read.times.size() - 1 <= size / 8, "readExtra appended more times than the data holds");
 }
@@ -138,10 +139,12 @@ void writeThenRead(FuzzedDataProvider& in) {
 
     require(files.empty() && times.empty(), "writeExtra did not empty the lists");
     require(std::string(tempText.c_str()) == temp.utf8, "writeExtra changed the text");
-    require(parcel.dataPosition() == parcel.dataSize(), "writeExtra did not end at the block's end");
+    require(parcel.dataPosition() == parcel.dataSize(),
+            "writeExtra did not end at the block's end");
     const size_t blockEnd = parcel.dataPosition();
     parcel.setDataPosition(0);
-    for (int i = 0; i < earlier; ++i) require(parcel.readInt32() == 0x5A5A0000 + i, "writeExtra changed earlier data");
+    for (int i = 0; i < earlier; ++i)
+        require(parcel.readInt32() == 0x5A5A0000 + i, "writeExtra changed earlier data");
     const int entries = 1 + (fileTexts.empty() ? 0 : 1) + (timeValues.empty() ? 0 : 1);
     require(parcel.readInt32() == entries, "the block does not start with its entry count");
 
@@ -153,7 +156,8 @@ void writeThenRead(FuzzedDataProvider& in) {
     require(sameText(read.temp, temp.utf16), "the text does not read back");
     require(read.files.size() == fileTexts.size() + 1, "the files do not read back");
     auto file = read.files.begin();
-    for (const Text& text : fileTexts) require(sameText(*++file, text.utf16), "a file does not read back");
+    for (const Text& text : fileTexts)
+        require(sameText(*++file, text.utf16), "a file does not read back");
     require(read.times.size() == timeValues.size() + 1, "the times do not read back");
     auto time = read.times.begin();
     for (long long t : timeValues) require(*++time == t, "a time does not read back");

@@ -39,7 +39,8 @@ inline bool& overBudgetSeen() {
 inline void quietLog() {
     static const bool installed = [] {
         __android_log_set_logger([](const __android_log_message* line) {
-            if (line->message != nullptr && std::strstr(line->message, "unflatten over memory budget") != nullptr) {
+            if (line->message != nullptr &&
+                std::strstr(line->message, "unflatten over memory budget") != nullptr) {
                 overBudgetSeen() = true;
             }
         });
@@ -51,7 +52,8 @@ inline void quietLog() {
 // Reports a broken invariant with the two texts involved and aborts, so that
 // libFuzzer saves the input.
 [[noreturn]] inline void fail(const char* what, const String8& got, const String8& want) {
-    std::fprintf(stderr, "broken invariant: %s\n  got:  \"%s\" (%zu bytes)\n  want: \"%s\" (%zu bytes)\n",
+    std::fprintf(stderr,
+                 "broken invariant: %s\n  got:  \"%s\" (%zu bytes)\n  want: \"%s\" (%zu bytes)\n",
                  what, got.c_str(), got.length(), want.c_str(), want.length());
     std::abort();
 }
@@ -73,7 +75,8 @@ inline bool holdsByte(const String8& text, char byte) {
 
 // The value text without its last '@' and what follows it.
 inline String8 beforeLastAt(const String8& text) {
-    const char* const at = android::maptext::findLast(text.c_str(), text.c_str() + text.length(), '@');
+    const char* const at =
+        android::maptext::findLast(text.c_str(), text.c_str() + text.length(), '@');
     return at == nullptr ? text : String8(text.c_str(), static_cast<size_t>(at - text.c_str()));
 }
 
@@ -129,12 +132,14 @@ inline bool mapReadsBack(FlattenableMap& map);
 inline bool elementsReadBack(const TypedValue& value) {
     if (value.mType == TypedValue::TYPE_STRING_ARRAY) {
         for (const String8& element : *value.mValue.stringList) {
-            if (element.length() > TypedValue::kMaxElementLength || holdsByte(element, ',')) return false;
+            if (element.length() > TypedValue::kMaxElementLength || holdsByte(element, ','))
+                return false;
         }
     } else if (value.mType == TypedValue::TYPE_MAP_ARRAY) {
         for (const sp<FlattenableMap>& element : *value.mValue.mapList) {
             const String8 text = element->flatten();
-            if (text.length() > TypedValue::kMaxElementLength || holdsByte(text, '\\')) return false;
+            if (text.length() > TypedValue::kMaxElementLength || holdsByte(text, '\\'))
+                return false;
             if (!mapReadsBack(*element)) return false;
         }
     }
@@ -167,21 +172,26 @@ void checkList(const List<T>* list, int32_t announced) {
 // The checks every value passes: toString is flatten cut before its last
 // '@', and flatten ends in "@<type code>" of one of the ten codes.
 inline void checkValue(const TypedValue& value) {
-    require(android::maptext::findType(value.mType) != nullptr, "a parsed value has none of the ten type codes");
+    require(android::maptext::findType(value.mType) != nullptr,
+            "a parsed value has none of the ten type codes");
     const String8 text = value.flatten();
     const String8 code = String8::format("@%d", static_cast<int>(value.mType));
-    require(text.length() >= code.length() &&
-                std::memcmp(text.c_str() + text.length() - code.length(), code.c_str(), code.length()) == 0,
-            "value text does not end in its type code");
+    require(
+        text.length() >= code.length() && std::memcmp(text.c_str() + text.length() - code.length(),
+                                                      code.c_str(), code.length()) == 0,
+        "value text does not end in its type code");
     const String8 payload = value.toString();
-    if (payload != beforeLastAt(text)) fail("toString is not flatten before the last '@'", payload, text);
+    if (payload != beforeLastAt(text))
+        fail("toString is not flatten before the last '@'", payload, text);
     if (value.mType == TypedValue::TYPE_STRING) {
         require(value.mValue.stringValue != nullptr, "string value without its string");
     }
     if (value.mType == TypedValue::TYPE_INT32_ARRAY) checkList(value.mValue.int32List, value.mSize);
     if (value.mType == TypedValue::TYPE_INT64_ARRAY) checkList(value.mValue.int64List, value.mSize);
-    if (value.mType == TypedValue::TYPE_UINT64_ARRAY) checkList(value.mValue.uint64List, value.mSize);
-    if (value.mType == TypedValue::TYPE_STRING_ARRAY) checkList(value.mValue.stringList, value.mSize);
+    if (value.mType == TypedValue::TYPE_UINT64_ARRAY)
+        checkList(value.mValue.uint64List, value.mSize);
+    if (value.mType == TypedValue::TYPE_STRING_ARRAY)
+        checkList(value.mValue.stringList, value.mSize);
     if (value.mType == TypedValue::TYPE_MAP_ARRAY) checkList(value.mValue.mapList, value.mSize);
 }
 

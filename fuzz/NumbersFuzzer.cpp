@@ -26,8 +26,8 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // Reads an optional sign and decimal digits at `p`, clamping at [low, high].
 // Returns the value, sets `digits` to whether any digit was read, `clamped`
 // to whether the number lay outside the range, and moves `p` past the digits.
-long long readDecimal(const unsigned char*& p, const unsigned char* end, long long low, long long high,
-                      bool& digits, bool& clamped) {
+long long readDecimal(const unsigned char*& p, const unsigned char* end, long long low,
+                      long long high, bool& digits, bool& clamped) {
     bool negative = false;
     const unsigned char* q = p;
     if (q != end && (*q == '+' || *q == '-')) negative = *q++ == '-';
@@ -96,13 +96,15 @@ void checkIntegers(const std::string& text) {
     const bool accepted32 = CoreUtils::safe_strtoi32(text.c_str(), &got32);
     const bool want32 = want.accepted && want.stored >= 0 && want.stored <= INT_MAX;
     require(accepted32 == want32, "safe_strtoi32 result");
-    require(got32 == (want32 ? static_cast<int>(want.stored) : 0x1234), "safe_strtoi32 stored value");
+    require(got32 == (want32 ? static_cast<int>(want.stored) : 0x1234),
+            "safe_strtoi32 stored value");
 }
 
 void checkSize(const String8& text) {
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.c_str());
     const unsigned char* const end = begin + text.length();
-    const unsigned char* x = static_cast<const unsigned char*>(std::memchr(begin, 'x', text.length()));
+    const unsigned char* x =
+        static_cast<const unsigned char*>(std::memchr(begin, 'x', text.length()));
     int width = 0x1234;
     int height = 0x5678;
     const int result = CoreUtils::getSize(text, width, height);

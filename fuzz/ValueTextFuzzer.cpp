@@ -42,7 +42,8 @@ void checkSplit(TypedValue& value, unsigned slotCount) {
     for (char*& slot : slots) slot = reinterpret_cast<char*>(&slots);  // never a result
     if (value.mType != TypedValue::TYPE_STRING) {
         value.splitStringArray(slots, slotCount);
-        for (unsigned i = 0; i < slotCount; ++i) require(slots[i] == nullptr, "a slot of a non-string value is set");
+        for (unsigned i = 0; i < slotCount; ++i)
+            require(slots[i] == nullptr, "a slot of a non-string value is set");
         return;
     }
     const String8 before(value.mValue.stringValue->c_str());
@@ -61,7 +62,8 @@ void checkSplit(TypedValue& value, unsigned slotCount) {
     for (unsigned i = 1; i < slotCount; ++i) {
         if (i < items.size()) {
             require(slots[i] != nullptr, "a slot misses an item");
-            if (String8(slots[i]) != items[i]) fail("a slot holds the wrong item", String8(slots[i]), items[i]);
+            if (String8(slots[i]) != items[i])
+                fail("a slot holds the wrong item", String8(slots[i]), items[i]);
         } else {
             require(slots[i] == nullptr, "a slot past the last item is set");
         }
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     overBudgetSeen() = false;
     sp<TypedValue> again = TypedValue::create(written);
     checkValue(*again);
-    if (std::memchr(input.c_str(), '\0', input.length()) == nullptr && valueReadsBack(*value) && !overBudgetSeen()) {
+    if (std::memchr(input.c_str(), '\0', input.length()) == nullptr && valueReadsBack(*value) &&
+        !overBudgetSeen()) {
         const String8 rewritten = again->flatten();
         if (rewritten != written) fail("written value text does not read back", rewritten, written);
     }

@@ -84,8 +84,8 @@ public:
 
     // Typed set operations: each builds a new value and stores it as above.
     // A list form with an empty list stores nothing and logs nothing.
-    void set(const char* key, const char* value);    // mSize 4
-    void set(const char* key, const String8& value); // mSize = length
+    void set(const char* key, const char* value);     // mSize 4
+    void set(const char* key, const String8& value);  // mSize = length
     void set(const char* key, bool value);
     void set(const char* key, int value);
     void set(const char* key, long long value);
@@ -120,8 +120,8 @@ public:
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
     // first zero byte). `text` may be held by this map, as one of its values
-    // or inside one: the old content goes only once the text is read. Of a key that occurs several times the last wins. A
-    // value beginning with '[' runs to its matching ']' and then to the next
+    // or inside one: the old content goes only once the text is read. Of a key that occurs several
+    // times the last wins. A value beginning with '[' runs to its matching ']' and then to the next
     // ';'; when its brackets never close, it ends at the next ';' as any
     // other value. Each value text becomes a value by TypedValue's text
     // constructor. Log lines, priority 6:

@@ -19,7 +19,7 @@ class FlattenableMap;
 
 // The map-text machinery the implementation is built from (internal, and
 // not exported by the library).
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 class EntryList;
 class ReaderAccess;
 class TextBuffer;

@@ -33,16 +33,11 @@ TEST(CoreUtilsDataspaceTest, WholeValuesHaveTheirOwnNames) {
         uint32_t value;
         const char* name;
     } cases[] = {
-        {0x00000101, "HAL_DATASPACE_JFIF"},
-        {0x00000102, "HAL_DATASPACE_BT601_625"},
-        {0x00000103, "HAL_DATASPACE_BT601_525"},
-        {0x00000104, "HAL_DATASPACE_BT709"},
-        {0x00000200, "HAL_DATASPACE_SRGB_LINEAR"},
-        {0x00000201, "HAL_DATASPACE_SRGB"},
-        {0x08810000, "HAL_DATASPACE_V0_SRGB"},
-        {0x08C20000, "HAL_DATASPACE_V0_JFIF"},
-        {0x10C10000, "HAL_DATASPACE_V0_BT709"},
-        {0x10C20000, "HAL_DATASPACE_V0_BT601_625"},
+        {0x00000101, "HAL_DATASPACE_JFIF"},         {0x00000102, "HAL_DATASPACE_BT601_625"},
+        {0x00000103, "HAL_DATASPACE_BT601_525"},    {0x00000104, "HAL_DATASPACE_BT709"},
+        {0x00000200, "HAL_DATASPACE_SRGB_LINEAR"},  {0x00000201, "HAL_DATASPACE_SRGB"},
+        {0x08810000, "HAL_DATASPACE_V0_SRGB"},      {0x08C20000, "HAL_DATASPACE_V0_JFIF"},
+        {0x10C10000, "HAL_DATASPACE_V0_BT709"},     {0x10C20000, "HAL_DATASPACE_V0_BT601_625"},
         {0x10C40000, "HAL_DATASPACE_V0_BT601_525"},
     };
     for (const auto& c : cases) {
@@ -94,15 +89,13 @@ TEST(CoreUtilsDataspaceTest, EachTransferValueNamesItsField) {
 
 TEST(CoreUtilsDataspaceTest, EachRangeValueNamesItsField) {
     const FieldName cases[] = {
-        {0, kRangeUnspecified},
-        {1, "HAL_DATASPACE_RANGE_FULL"},
-        {2, "HAL_DATASPACE_RANGE_LIMITED"},
-        {3, kRangeUnspecified},
-        {7, kRangeUnspecified},
+        {0, kRangeUnspecified}, {1, "HAL_DATASPACE_RANGE_FULL"}, {2, "HAL_DATASPACE_RANGE_LIMITED"},
+        {3, kRangeUnspecified}, {7, kRangeUnspecified},
     };
     for (const FieldName& c : cases) {
         SCOPED_TRACE(c.field);
-        EXPECT_EQ(nameOf(c.field << 27), composed(kStandardUnspecified, kTransferUnspecified, c.name));
+        EXPECT_EQ(nameOf(c.field << 27),
+                  composed(kStandardUnspecified, kTransferUnspecified, c.name));
     }
 }
 
@@ -139,15 +132,16 @@ TEST(CoreUtilsDataspaceTest, OtherValuesAreComposedFromTheirFieldsOnly) {
 // gives that name. Built against the platform's own header
 // (RIVO_UTILS_PLATFORM=system) this keeps the library's table, and the
 // stand-in's copy of the header, from drifting from the platform.
-#define RIVO_NAMED(constant) {static_cast<uint32_t>(constant), #constant}
+#define RIVO_NAMED(constant) \
+    { static_cast<uint32_t>(constant), #constant }
 
 TEST(CoreUtilsDataspaceTest, NamesMatchThePlatformHeader) {
     const FieldName wholeValues[] = {
-        RIVO_NAMED(HAL_DATASPACE_JFIF),          RIVO_NAMED(HAL_DATASPACE_BT601_625),
-        RIVO_NAMED(HAL_DATASPACE_BT601_525),     RIVO_NAMED(HAL_DATASPACE_BT709),
-        RIVO_NAMED(HAL_DATASPACE_SRGB_LINEAR),   RIVO_NAMED(HAL_DATASPACE_SRGB),
-        RIVO_NAMED(HAL_DATASPACE_V0_SRGB),       RIVO_NAMED(HAL_DATASPACE_V0_JFIF),
-        RIVO_NAMED(HAL_DATASPACE_V0_BT709),      RIVO_NAMED(HAL_DATASPACE_V0_BT601_625),
+        RIVO_NAMED(HAL_DATASPACE_JFIF),         RIVO_NAMED(HAL_DATASPACE_BT601_625),
+        RIVO_NAMED(HAL_DATASPACE_BT601_525),    RIVO_NAMED(HAL_DATASPACE_BT709),
+        RIVO_NAMED(HAL_DATASPACE_SRGB_LINEAR),  RIVO_NAMED(HAL_DATASPACE_SRGB),
+        RIVO_NAMED(HAL_DATASPACE_V0_SRGB),      RIVO_NAMED(HAL_DATASPACE_V0_JFIF),
+        RIVO_NAMED(HAL_DATASPACE_V0_BT709),     RIVO_NAMED(HAL_DATASPACE_V0_BT601_625),
         RIVO_NAMED(HAL_DATASPACE_V0_BT601_525),
     };
     for (const FieldName& c : wholeValues) EXPECT_EQ(nameOf(c.field), c.name);
@@ -167,9 +161,9 @@ TEST(CoreUtilsDataspaceTest, NamesMatchThePlatformHeader) {
         EXPECT_EQ(nameOf(c.field), composed(c.name, kTransferUnspecified, kRangeUnspecified));
     }
     const FieldName transfers[] = {
-        RIVO_NAMED(HAL_DATASPACE_TRANSFER_LINEAR),   RIVO_NAMED(HAL_DATASPACE_TRANSFER_SRGB),
+        RIVO_NAMED(HAL_DATASPACE_TRANSFER_LINEAR),     RIVO_NAMED(HAL_DATASPACE_TRANSFER_SRGB),
         RIVO_NAMED(HAL_DATASPACE_TRANSFER_SMPTE_170M), RIVO_NAMED(HAL_DATASPACE_TRANSFER_GAMMA2_2),
-        RIVO_NAMED(HAL_DATASPACE_TRANSFER_GAMMA2_8), RIVO_NAMED(HAL_DATASPACE_TRANSFER_ST2084),
+        RIVO_NAMED(HAL_DATASPACE_TRANSFER_GAMMA2_8),   RIVO_NAMED(HAL_DATASPACE_TRANSFER_ST2084),
         RIVO_NAMED(HAL_DATASPACE_TRANSFER_HLG),
     };
     for (const FieldName& c : transfers) {

@@ -84,26 +84,59 @@ TEST(CoreUtilsExtrasTest, WriteLaysOutTheBlockExactly) {
          "t1",
          {"f1", "f2"},
          {5, 7},
-         Bytes().i32(3).entry(u"temp", 0).str(u"t1").entry(u"files", 14).i32(2).str(u"f1").str(u"f2")
-             .entry(u"times", 19).i32(2).i64(5).i64(7)},
+         Bytes()
+             .i32(3)
+             .entry(u"temp", 0)
+             .str(u"t1")
+             .entry(u"files", 14)
+             .i32(2)
+             .str(u"f1")
+             .str(u"f2")
+             .entry(u"times", 19)
+             .i32(2)
+             .i64(5)
+             .i64(7)},
         {"times only, 64-bit extremes",
          "",
          {},
          {INT64_MIN, -1, INT64_MAX},
-         Bytes().i32(2).entry(u"temp", 0).str(u"").entry(u"times", 19).i32(3).i64(INT64_MIN).i64(-1)
+         Bytes()
+             .i32(2)
+             .entry(u"temp", 0)
+             .str(u"")
+             .entry(u"times", 19)
+             .i32(3)
+             .i64(INT64_MIN)
+             .i64(-1)
              .i64(INT64_MAX)},
         {"UTF-8 converted, odd and even unit counts",
          "\xC3\xA9t\xC3\xA9",
          {"\xF0\x9F\x8E\xA5", "abc"},
          {},
-         Bytes().i32(2).entry(u"temp", 0).str(u"\u00E9t\u00E9").entry(u"files", 14).i32(2)
-             .str(u"\U0001F3A5").str(u"abc")},
+         Bytes()
+             .i32(2)
+             .entry(u"temp", 0)
+             .str(u"\u00E9t\u00E9")
+             .entry(u"files", 14)
+             .i32(2)
+             .str(u"\U0001F3A5")
+             .str(u"abc")},
 #ifdef RIVO_UTILS_PLATFORM_SYSTEM
         // The platform's String16 made from invalid UTF-8 is the empty string.
-        {"invalid UTF-8", "a\xFF" "b", {}, {}, Bytes().i32(1).entry(u"temp", 0).str(u"")},
+        {"invalid UTF-8",
+         "a\xFF"
+         "b",
+         {},
+         {},
+         Bytes().i32(1).entry(u"temp", 0).str(u"")},
 #else
         // The stand-in's String16 turns each invalid byte into U+FFFD.
-        {"invalid UTF-8", "a\xFF" "b", {}, {}, Bytes().i32(1).entry(u"temp", 0).str(u"a\uFFFDb")},
+        {"invalid UTF-8",
+         "a\xFF"
+         "b",
+         {},
+         {},
+         Bytes().i32(1).entry(u"temp", 0).str(u"a\uFFFDb")},
 #endif
     };
     for (const WriteCase& c : cases) {
@@ -136,9 +169,19 @@ TEST(CoreUtilsExtrasTest, WriteAfterEarlierDataKeepsItAndEndsAtTheBlockEnd) {
 
     CoreUtils::writeExtra(&parcel, temp, files, times);
 
-    const std::vector<uint8_t> expected =
-        Bytes().i32(0x11111111).i64(0x2222222222222222).i32(3).entry(u"temp", 0).str(u"t")
-            .entry(u"files", 14).i32(1).str(u"f").entry(u"times", 19).i32(1).i64(9).bytes();
+    const std::vector<uint8_t> expected = Bytes()
+                                              .i32(0x11111111)
+                                              .i64(0x2222222222222222)
+                                              .i32(3)
+                                              .entry(u"temp", 0)
+                                              .str(u"t")
+                                              .entry(u"files", 14)
+                                              .i32(1)
+                                              .str(u"f")
+                                              .entry(u"times", 19)
+                                              .i32(1)
+                                              .i64(9)
+                                              .bytes();
     EXPECT_EQ(parcelBytes(parcel), expected);
     EXPECT_EQ(parcel.dataPosition(), parcel.dataSize());
     EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), parcel.data()));
@@ -180,47 +223,133 @@ struct ReadCase {
 TEST(CoreUtilsExtrasTest, ReaderTakesWhatTheBlockHoldsAndTrustsNoCount) {
     const ReadCase cases[] = {
         {"empty parcel", Bytes(), u"old", {}, {}},
-        {"entry count 0 reads nothing more", Bytes().i32(0).entry(u"temp", 0).str(u"x"), u"old", {}, {}},
+        {"entry count 0 reads nothing more",
+         Bytes().i32(0).entry(u"temp", 0).str(u"x"),
+         u"old",
+         {},
+         {}},
         {"negative entry count", Bytes().i32(-1).entry(u"temp", 0).str(u"x"), u"old", {}, {}},
         {"any order, the last temp wins",
-         Bytes().i32(4).entry(u"times", 19).i32(1).i64(8).entry(u"temp", 0).str(u"one")
-             .entry(u"files", 14).i32(1).str(u"f").entry(u"temp", 0).str(u"two"),
-         u"two", {u"f"}, {8}},
+         Bytes()
+             .i32(4)
+             .entry(u"times", 19)
+             .i32(1)
+             .i64(8)
+             .entry(u"temp", 0)
+             .str(u"one")
+             .entry(u"files", 14)
+             .i32(1)
+             .str(u"f")
+             .entry(u"temp", 0)
+             .str(u"two"),
+         u"two",
+         {u"f"},
+         {8}},
         {"repeated arrays append",
          Bytes().i32(2).entry(u"times", 19).i32(1).i64(1).entry(u"times", 19).i32(2).i64(2).i64(3),
-         u"old", {}, {1, 2, 3}},
+         u"old",
+         {},
+         {1, 2, 3}},
         {"element count 0 or below, next name right after it",
-         Bytes().i32(3).entry(u"files", 14).i32(0).entry(u"times", 19).i32(-5).entry(u"temp", 0).str(u"t"),
-         u"t", {}, {}},
+         Bytes()
+             .i32(3)
+             .entry(u"files", 14)
+             .i32(0)
+             .entry(u"times", 19)
+             .i32(-5)
+             .entry(u"temp", 0)
+             .str(u"t"),
+         u"t",
+         {},
+         {}},
         {"entry count beyond the data stops before any entry",
-         Bytes().i32(0x7fffffff).entry(u"temp", 0).str(u"t"), u"old", {}, {}},
+         Bytes().i32(0x7fffffff).entry(u"temp", 0).str(u"t"),
+         u"old",
+         {},
+         {}},
         {"times count 0x7fffffff stops, earlier entries stay",
-         Bytes().i32(3).entry(u"temp", 0).str(u"t").entry(u"times", 19).i32(0x7fffffff).i64(1)
-             .entry(u"files", 14).i32(1).str(u"f"),
-         u"t", {}, {}},
+         Bytes()
+             .i32(3)
+             .entry(u"temp", 0)
+             .str(u"t")
+             .entry(u"times", 19)
+             .i32(0x7fffffff)
+             .i64(1)
+             .entry(u"files", 14)
+             .i32(1)
+             .str(u"f"),
+         u"t",
+         {},
+         {}},
         {"files count 0x7fffffff stops",
          Bytes().i32(2).entry(u"files", 14).i32(0x7fffffff).str(u"f").entry(u"temp", 0).str(u"t"),
-         u"old", {}, {}},
+         u"old",
+         {},
+         {}},
         {"times count exactly backed by the data",
-         Bytes().i32(1).entry(u"times", 19).i32(2).i64(6).i64(7), u"old", {}, {6, 7}},
+         Bytes().i32(1).entry(u"times", 19).i32(2).i64(6).i64(7),
+         u"old",
+         {},
+         {6, 7}},
         {"times count one more than the data backs",
-         Bytes().i32(1).entry(u"times", 19).i32(3).i64(6).i64(7), u"old", {}, {}},
+         Bytes().i32(1).entry(u"times", 19).i32(3).i64(6).i64(7),
+         u"old",
+         {},
+         {}},
         {"truncated: missing fields read as empty",
          Bytes().i32(2).entry(u"temp", 0).str(u"t").entry(u"files", 14).i32(2).str(u"f"),
-         u"t", {u"f", u""}, {}},
+         u"t",
+         {u"f", u""},
+         {}},
         {"unknown tag ends the block",
-         Bytes().i32(3).entry(u"temp", 0).str(u"t").entry(u"temp", 1).str(u"u").entry(u"times", 19)
-             .i32(1).i64(1),
-         u"t", {}, {}},
+         Bytes()
+             .i32(3)
+             .entry(u"temp", 0)
+             .str(u"t")
+             .entry(u"temp", 1)
+             .str(u"u")
+             .entry(u"times", 19)
+             .i32(1)
+             .i64(1),
+         u"t",
+         {},
+         {}},
         {"mismatched names: payloads read over and dropped",
-         Bytes().i32(7).entry(u"files", 19).i32(2).i64(1).i64(2).entry(u"times", 14).i32(1).str(u"x")
-             .entry(u"files", 0).str(u"y").entry(u"TEMP", 0).str(u"z").entry(u"temp", 14).i32(1).str(u"w")
-             .entry(u"tim", 19).i32(1).i64(3).entry(u"times", 19).i32(1).i64(4),
-         u"old", {}, {4}},
+         Bytes()
+             .i32(7)
+             .entry(u"files", 19)
+             .i32(2)
+             .i64(1)
+             .i64(2)
+             .entry(u"times", 14)
+             .i32(1)
+             .str(u"x")
+             .entry(u"files", 0)
+             .str(u"y")
+             .entry(u"TEMP", 0)
+             .str(u"z")
+             .entry(u"temp", 14)
+             .i32(1)
+             .str(u"w")
+             .entry(u"tim", 19)
+             .i32(1)
+             .i64(3)
+             .entry(u"times", 19)
+             .i32(1)
+             .i64(4),
+         u"old",
+         {},
+         {4}},
         {"mismatched name with a hostile count still stops",
-         Bytes().i32(2).entry(u"temp", 19).i32(0x7fffffff).entry(u"temp", 0).str(u"t"), u"old", {}, {}},
+         Bytes().i32(2).entry(u"temp", 19).i32(0x7fffffff).entry(u"temp", 0).str(u"t"),
+         u"old",
+         {},
+         {}},
         {"name compared up to its first zero unit",
-         Bytes().i32(1).entry(std::u16string(u"temp\0x", 6), 0).str(u"t"), u"t", {}, {}},
+         Bytes().i32(1).entry(std::u16string(u"temp\0x", 6), 0).str(u"t"),
+         u"t",
+         {},
+         {}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,7 +104,8 @@ protected:
 
 TEST_F(CoreUtilsFilesTest, ListsJoinedPathsThatContainThePatternInListingOrder) {
     populate();
-    const std::vector<std::string> listed = strings(CoreUtils::getFilesInDir(mSlash.c_str(), ".mp4"));
+    const std::vector<std::string> listed =
+        strings(CoreUtils::getFilesInDir(mSlash.c_str(), ".mp4"));
 
     const std::vector<std::string> expected = {mSlash + "a.mp4",     mSlash + "b.mp4",
                                                mSlash + "empty.mp4", mSlash + "link.mp4",
@@ -121,13 +122,15 @@ TEST_F(CoreUtilsFilesTest, ListsJoinedPathsThatContainThePatternInListingOrder) 
 
 TEST_F(CoreUtilsFilesTest, MatchesOnTheWholeJoinedPath) {
     populate();
-    const std::vector<std::string> every = {mSlash + ".",         mSlash + "..",        mSlash + "a.mp4",
-                                            mSlash + "b.mp4",     mSlash + "c.txt",     mSlash + "empty.mp4",
-                                            mSlash + "link.mp4",  mSlash + "pipe.mp4",  mSlash + "sub.mp4"};
+    const std::vector<std::string> every = {
+        mSlash + ".",        mSlash + "..",       mSlash + "a.mp4",
+        mSlash + "b.mp4",    mSlash + "c.txt",    mSlash + "empty.mp4",
+        mSlash + "link.mp4", mSlash + "pipe.mp4", mSlash + "sub.mp4"};
     const std::string base = fs::path(mDir).filename().string();
     EXPECT_EQ(sorted(strings(CoreUtils::getFilesInDir(mSlash.c_str(), ""))), every);
     EXPECT_EQ(sorted(strings(CoreUtils::getFilesInDir(mSlash.c_str(), base.c_str()))), every);
-    EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), ".MP4")), std::vector<std::string>{});
+    EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), ".MP4")),
+              std::vector<std::string>{});
     EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), "/a.mp4")),
               std::vector<std::string>{mSlash + "a.mp4"});
     // No separator is inserted: the text names a sibling path, although what
@@ -137,7 +140,8 @@ TEST_F(CoreUtilsFilesTest, MatchesOnTheWholeJoinedPath) {
 }
 
 TEST_F(CoreUtilsFilesTest, EmptyDirectoryListsOnlyDotEntriesThatMatch) {
-    EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), ".mp4")), std::vector<std::string>{});
+    EXPECT_EQ(strings(CoreUtils::getFilesInDir(mSlash.c_str(), ".mp4")),
+              std::vector<std::string>{});
     EXPECT_EQ(sorted(strings(CoreUtils::getFilesInDir(mSlash.c_str(), "/."))),
               (std::vector<std::string>{mSlash + ".", mSlash + ".."}));
 }
@@ -183,10 +187,9 @@ TEST_F(CoreUtilsFilesTest, ClearDeletesEntriesOfTheDirectoryNeverItsSiblings) {
         CoreUtils::clearFilesInDir((mSlash + c.dirText).c_str(), c.pattern);
 
         const bool all = c.pattern[0] == '\0';
-        EXPECT_EQ(remaining(mSlash + "d"), all ? std::vector<std::string>{}
-                                              : std::vector<std::string>{"c.txt"});
-        EXPECT_EQ(remaining(mDir),
-                  (std::vector<std::string>{"d", "d.", "d..", "da.mp4", "to-d"}));
+        EXPECT_EQ(remaining(mSlash + "d"),
+                  all ? std::vector<std::string>{} : std::vector<std::string>{"c.txt"});
+        EXPECT_EQ(remaining(mDir), (std::vector<std::string>{"d", "d.", "d..", "da.mp4", "to-d"}));
         std::error_code ignored;
         for (const char* name : {"d", "d.", "d..", "da.mp4", "to-d"}) {
             fs::remove_all(mSlash + name, ignored);
@@ -407,7 +410,8 @@ TEST_F(CoreUtilsFilesTest, FileSizeOfAFileThatMayNotBeReadIsZero) {
         if (setgid(65534) != 0 || setuid(65534) != 0) return kCannotDropRoot;
         return CoreUtils::getFileSize(path.c_str()) == 0 ? 0 : 1;
     });
-    if (status == kCannotDropRoot) GTEST_SKIP() << "root may read any file and cannot drop root here";
+    if (status == kCannotDropRoot)
+        GTEST_SKIP() << "root may read any file and cannot drop root here";
     EXPECT_EQ(status, 0);
 }
 

@@ -65,7 +65,9 @@ TEST(CoreUtilsNamesTest, FourCCStringGivesTheFourBytesMostSignificantFirst) {
     } cases[] = {
         {0x76696E74, "vint"},
         {0x616F626A, "aobj"},
-        {0xFF414243, "\xFF" "ABC"},
+        {0xFF414243,
+         "\xFF"
+         "ABC"},
         {0x61006263, std::string("a\0bc", 4)},  // a zero byte stays a byte
     };
     for (const auto& c : cases) {
@@ -87,7 +89,9 @@ TEST(CoreUtilsNamesTest, FourCCNumberReadsTheFirstFourBytesOfTheTextOnly) {
         {"ab", 0x61620000},
         {"a", 0x61000000},
         {"", 0},
-        {"\xFF" "ABC", 0xFF414243},
+        {"\xFF"
+         "ABC",
+         0xFF414243},
         {"\x80\x81\x82\x83", 0x80818283},
         {std::string("a\0bc", 4), 0x61006263},
     };

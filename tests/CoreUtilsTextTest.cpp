@@ -36,14 +36,23 @@ TEST(CoreUtilsTextTest, GetSizeSplitsAtTheFirstLowerCaseX) {
         {"+5x+7", 0, 5, 7},
         {" \t\n\v\f\r12x \t\n\v\f\r34", 0, 12, 34},
         {"12 x 34", 0, 12, 34},
-        {"\xA0" "12x\x85" "34", 0, 0, 0},  // bytes from 0x80 up are not white space
-        {"0x10", 0, 0, 10},                 // no hexadecimal
-        {"010x08", 0, 10, 8},               // no octal
+        {"\xA0"
+         "12x\x85"
+         "34",
+         0, 0, 0},             // bytes from 0x80 up are not white space
+        {"0x10", 0, 0, 10},    // no hexadecimal
+        {"010x08", 0, 10, 8},  // no octal
 #ifdef RIVO_UTILS_PLATFORM_SYSTEM
         // The platform's String8::find stops at the first zero byte: no 'x'.
-        {std::string("1\0" "2x3", 5), -22, kUntouchedWidth, kUntouchedHeight},
+        {std::string("1\0"
+                     "2x3",
+                     5),
+         -22, kUntouchedWidth, kUntouchedHeight},
 #else
-        {std::string("1\0" "2x3", 5), 0, 1, 3},
+        {std::string("1\0"
+                     "2x3",
+                     5),
+         0, 1, 3},
 #endif
         {"2147483647x-2147483648", 0, INT_MAX, INT_MIN},
     };
@@ -109,7 +118,9 @@ TEST(CoreUtilsTextTest, SafeStrtoi64AcceptsOnlyAWholeDecimalAndStoresWhatItRead)
         {"+-1", false, 0, 0},
         {"- 1", false, 0, 0},
         {"abc", false, 0, 0},
-        {"\xA0" "1", false, 0, 0},  // bytes from 0x80 up are not white space
+        {"\xA0"
+         "1",
+         false, 0, 0},  // bytes from 0x80 up are not white space
         {"1\xA0", false, 1, 0},
     };
     for (const auto& c : cases) {

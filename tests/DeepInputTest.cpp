@@ -53,7 +53,8 @@ TEST_F(DeepInputTest, NestingWithinTheElementLimitIsCutAtTheDepthBound) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
     const std::string prefix = "unflatten over max nesting depth k=[k=[";
-    EXPECT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0) << lines[0].message.substr(0, 80);
+    EXPECT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0)
+        << lines[0].message.substr(0, 80);
     // The deepest map with entries holds a map array of one empty map, which
     // writes as an empty array.
     const std::string want = nestedText(FlattenableMap::kMaxNestingDepth - 1, "k=[]@1634689642");
@@ -77,10 +78,12 @@ TEST_F(DeepInputTest, NestingBeyondTheElementLimitEndsAtTheOutermostElement) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
     const std::string prefix = "TypedValue unflatten over arena_maxclass k=[k=[k=[";
-    EXPECT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0) << lines[0].message.substr(0, 80);
+    EXPECT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0)
+        << lines[0].message.substr(0, 80);
 }
 
-const char kFlattenCutLine[] = "flatten over max nesting depth 64: the maps that deep are written as empty maps";
+const char kFlattenCutLine[] =
+    "flatten over max nesting depth 64: the maps that deep are written as empty maps";
 
 // A map array of the one map `map`.
 List<sp<FlattenableMap>> arrayOf(const sp<FlattenableMap>& map) {
@@ -111,7 +114,8 @@ TEST(DeepMapsTest, AChainOfMapsFlattensBoundedAndIsReleased) {
                 level.clear();
                 const std::string written = str(root->flatten());
                 const auto lines = log.lines();
-                ok = written == nestedText(FlattenableMap::kMaxNestingDepth - 1, "k=[]@1634689642") &&
+                ok = written ==
+                         nestedText(FlattenableMap::kMaxNestingDepth - 1, "k=[]@1634689642") &&
                      lines.size() == 1 && lines[0].priority == ANDROID_LOG_ERROR &&
                      lines[0].message == kFlattenCutLine;
                 root.clear();
@@ -132,7 +136,8 @@ TEST(DeepMapsTest, AMapHoldingItselfFlattensBounded) {
     runOnSmallStack([&] { written = str(map->flatten()); });
     // The map at depth 64 is written as an empty map.
     std::string want;
-    for (int depth = 0; depth < FlattenableMap::kMaxNestingDepth; ++depth) want += "a=1@1986621044;self=[";
+    for (int depth = 0; depth < FlattenableMap::kMaxNestingDepth; ++depth)
+        want += "a=1@1986621044;self=[";
     for (int depth = 0; depth < FlattenableMap::kMaxNestingDepth; ++depth) want += "]@1634689642";
     EXPECT_EQ(written, want);
     EXPECT_EQ(log.lines(), (std::vector<rivo_test::LogLine>{rivo_test::mapError(kFlattenCutLine)}));
@@ -149,7 +154,8 @@ TEST(DeepMapsTest, AMapHoldingItselfFlattensBounded) {
 // unbudgeted reading would exhaust. Slow under emulation: run by hand with
 // RIVO_LARGE_TEXT_TESTS=1 (as the arm32 build under qemu-arm).
 TEST(DeepMapsTest, AHostileTextOf56MiBReturns) {
-    if (std::getenv("RIVO_LARGE_TEXT_TESTS") == nullptr) GTEST_SKIP() << "set RIVO_LARGE_TEXT_TESTS=1 to run";
+    if (std::getenv("RIVO_LARGE_TEXT_TESTS") == nullptr)
+        GTEST_SKIP() << "set RIVO_LARGE_TEXT_TESTS=1 to run";
     const size_t kBytes = 56u << 20;
     String8 text;
     {
@@ -166,7 +172,8 @@ TEST(DeepMapsTest, AHostileTextOf56MiBReturns) {
     EXPECT_GT(map->get("k")->mValue.mapList->size(), 0u);
     const std::string budget = "unflatten over memory budget ";
     bool logged = false;
-    for (const auto& line : log.lines()) logged = logged || line.message.compare(0, budget.size(), budget) == 0;
+    for (const auto& line : log.lines())
+        logged = logged || line.message.compare(0, budget.size(), budget) == 0;
     EXPECT_TRUE(logged);
 }
 

@@ -21,9 +21,9 @@
 namespace android {
 namespace {
 
+using rivo_test::listOf;
 using rivo_test::LogCapture;
 using rivo_test::LogLine;
-using rivo_test::listOf;
 using rivo_test::s8;
 using rivo_test::str;
 
@@ -59,7 +59,8 @@ TEST(FlattenableMapTest, MapTextHoldsTheEntriesInKeyOrder) {
 // few hundred bytes (held without an allocation) and past them, up to several
 // growths, at the top level and inside a map array.
 TEST(FlattenableMapTest, MapTextsOfEveryLengthAreWhole) {
-    const size_t lengths[] = {0, 1, 200, 241, 242, 243, 244, 245, 253, 254, 255, 256, 257, 511, 512, 513, 5000};
+    const size_t lengths[] = {0,   1,   200, 241, 242, 243, 244, 245, 253,
+                              254, 255, 256, 257, 511, 512, 513, 5000};
     for (const size_t length : lengths) {
         SCOPED_TRACE(length);
         const std::string payload(length, 'v');
@@ -73,8 +74,8 @@ TEST(FlattenableMapTest, MapTextsOfEveryLengthAreWhole) {
         List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner, inner});
         outer->set("m", maps);
         outer->set("z", payload.c_str());
-        EXPECT_EQ(str(outer->flatten()),
-                  "a=1@1986621044;m=[" + entry + "\\" + entry + "]@1634689642;z=" + payload + "@1987277938");
+        EXPECT_EQ(str(outer->flatten()), "a=1@1986621044;m=[" + entry + "\\" + entry +
+                                             "]@1634689642;z=" + payload + "@1987277938");
     }
 }
 
@@ -84,7 +85,8 @@ TEST(FlattenableMapTest, KeysAreOrderedAsUnsignedBytes) {
     sp<FlattenableMap> map = new FlattenableMap();
     const std::vector<std::string> keys = {"\xff", "ab", "a", "B", " ", "", "\x7f", "\x80z", "a b"};
     for (size_t i = 0; i < keys.size(); ++i) map->set(keys[i].c_str(), static_cast<int>(i));
-    EXPECT_EQ(keysOf(*map), (std::vector<std::string>{"", " ", "B", "a", "a b", "ab", "\x7f", "\x80z", "\xff"}));
+    EXPECT_EQ(keysOf(*map),
+              (std::vector<std::string>{"", " ", "B", "a", "a b", "ab", "\x7f", "\x80z", "\xff"}));
     for (size_t i = 0; i < keys.size(); ++i) {
         ASSERT_TRUE(map->contains(keys[i].c_str())) << i;
         EXPECT_EQ(map->get(keys[i].c_str())->mValue.int32Value, static_cast<int>(i));
@@ -112,18 +114,25 @@ TEST(FlattenableMapTest, TypedSetsFillTypeSizeAndPayload) {
         int32_t size;
         const char* text;
     } const cases[] = {
-        {[](FlattenableMap& m) { m.set("k", "hello world"); }, TypedValue::TYPE_STRING, 4, "hello world@1987277938"},
-        {[](FlattenableMap& m) { m.set("k", String8("hello")); }, TypedValue::TYPE_STRING, 5, "hello@1987277938"},
+        {[](FlattenableMap& m) { m.set("k", "hello world"); }, TypedValue::TYPE_STRING, 4,
+         "hello world@1987277938"},
+        {[](FlattenableMap& m) { m.set("k", String8("hello")); }, TypedValue::TYPE_STRING, 5,
+         "hello@1987277938"},
         {[](FlattenableMap& m) { m.set("k", true); }, TypedValue::TYPE_BOOL, 1, "true@1986161774"},
         {[](FlattenableMap& m) { m.set("k", -7); }, TypedValue::TYPE_INT32, 4, "-7@1986621044"},
-        {[](FlattenableMap& m) { m.set("k", 5000000000LL); }, TypedValue::TYPE_INT64, 8, "5000000000@1986817639"},
+        {[](FlattenableMap& m) { m.set("k", 5000000000LL); }, TypedValue::TYPE_INT64, 8,
+         "5000000000@1986817639"},
         {[](FlattenableMap& m) { m.set("k", 0.5f); }, TypedValue::TYPE_FLOAT, 4, "0.5@1986423924"},
-        {[&](FlattenableMap& m) { m.set("k", ints); }, TypedValue::TYPE_INT32_ARRAY, 3, "[1,-2,3]@1634299508"},
+        {[&](FlattenableMap& m) { m.set("k", ints); }, TypedValue::TYPE_INT32_ARRAY, 3,
+         "[1,-2,3]@1634299508"},
         {[&](FlattenableMap& m) { m.set("k", longs); }, TypedValue::TYPE_INT64_ARRAY, 2,
          "[5000000000,-1]@1634496103"},
-        {[&](FlattenableMap& m) { m.set("k", ulongs); }, TypedValue::TYPE_UINT64_ARRAY, 2, "[-1,7]@1635085422"},
-        {[&](FlattenableMap& m) { m.set("k", strings); }, TypedValue::TYPE_STRING_ARRAY, 2, "[p,q]@1634956402"},
-        {[&](FlattenableMap& m) { m.set("k", astrings); }, TypedValue::TYPE_STRING_ARRAY, 2, "[p,q]@1634956402"},
+        {[&](FlattenableMap& m) { m.set("k", ulongs); }, TypedValue::TYPE_UINT64_ARRAY, 2,
+         "[-1,7]@1635085422"},
+        {[&](FlattenableMap& m) { m.set("k", strings); }, TypedValue::TYPE_STRING_ARRAY, 2,
+         "[p,q]@1634956402"},
+        {[&](FlattenableMap& m) { m.set("k", astrings); }, TypedValue::TYPE_STRING_ARRAY, 2,
+         "[p,q]@1634956402"},
         {[&](FlattenableMap& m) { m.set("k", maps); }, TypedValue::TYPE_MAP_ARRAY, 2,
          "[k=1@1986621044\\k=1@1986621044]@1634689642"},
     };
@@ -158,13 +167,34 @@ TEST(FlattenableMapTest, ListsAreCopied) {
 // stays.
 TEST(FlattenableMapTest, EmptyListsStoreNothing) {
     const std::function<void(FlattenableMap&)> emptySets[] = {
-        [](FlattenableMap& m) { List<int> l; m.set("k", l); },
-        [](FlattenableMap& m) { List<long long> l; m.set("k", l); },
-        [](FlattenableMap& m) { List<unsigned long long> l; m.set("k", l); },
-        [](FlattenableMap& m) { List<String8> l; m.set("k", l); },
-        [](FlattenableMap& m) { List<AString> l; m.set("k", l); },
-        [](FlattenableMap& m) { List<sp<FlattenableMap>> l; m.set("k", l); },
-        [](FlattenableMap& m) { List<int> l; m.set("a=b", l); },  // the key is not examined
+        [](FlattenableMap& m) {
+            List<int> l;
+            m.set("k", l);
+        },
+        [](FlattenableMap& m) {
+            List<long long> l;
+            m.set("k", l);
+        },
+        [](FlattenableMap& m) {
+            List<unsigned long long> l;
+            m.set("k", l);
+        },
+        [](FlattenableMap& m) {
+            List<String8> l;
+            m.set("k", l);
+        },
+        [](FlattenableMap& m) {
+            List<AString> l;
+            m.set("k", l);
+        },
+        [](FlattenableMap& m) {
+            List<sp<FlattenableMap>> l;
+            m.set("k", l);
+        },
+        [](FlattenableMap& m) {
+            List<int> l;
+            m.set("a=b", l);
+        },  // the key is not examined
     };
     for (const auto& setEmpty : emptySets) {
         sp<FlattenableMap> map = new FlattenableMap();
@@ -183,8 +213,9 @@ TEST(FlattenableMapTest, KeyTestRefusesEqualsSemicolonAndAt) {
         map->set("a", 1);
         LogCapture log;
         map->set(key, 2);
-        EXPECT_EQ(log.lines(), (std::vector<LogLine>{warning(std::string("Key \"") + key +
-                                                             "\"contains invalid character (= or ; or @)")}));
+        EXPECT_EQ(log.lines(),
+                  (std::vector<LogLine>{warning(std::string("Key \"") + key +
+                                                "\"contains invalid character (= or ; or @)")}));
         EXPECT_EQ(str(map->flatten()), "a=1@1986621044");
     }
     // An entry that unflatten stored under such a key stays as it was.
@@ -211,7 +242,8 @@ TEST(FlattenableMapTest, StringTestRefusesEqualsAndSemicolon) {
         LogCapture log;
         map->set("k", text);
         map->set("k", String8(text));
-        const LogLine line = warning(std::string("Value \"") + text + "\"contains invalid character (= or ;)");
+        const LogLine line =
+            warning(std::string("Value \"") + text + "\"contains invalid character (= or ;)");
         EXPECT_EQ(log.lines(), (std::vector<LogLine>{line, line}));
         EXPECT_EQ(str(map->flatten()), "k=1@1986621044");
     }
@@ -225,7 +257,8 @@ TEST(FlattenableMapTest, StringTestRefusesEqualsAndSemicolon) {
     List<String8> strings = listOf<String8>({String8("a;b")});
     map->set("d", strings);
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(str(map->flatten()), "a=x@y@1987277938;b=[x@1987277938;c=ok@1987277938;d=[a;b]@1634956402");
+    EXPECT_EQ(str(map->flatten()),
+              "a=x@y@1987277938;b=[x@1987277938;c=ok@1987277938;d=[a;b]@1634956402");
     EXPECT_EQ(str(mapOf("k=[a;b]@1634956402")->flatten()), "k=[a;b]@1634956402");
 }
 
@@ -240,9 +273,11 @@ TEST(FlattenableMapTest, ANestedMapCannotInjectEntries) {
         inner.set("zz", 0);
     };
     const std::string refused =
-        "Map 0 of map array \"streams\" would not read back (its brackets do not balance), nothing stored";
+        "Map 0 of map array \"streams\" would not read back (its brackets do not balance), nothing "
+        "stored";
     const std::string writtenEmpty =
-        "Map 0 of map array \"streams\" would not read back (its brackets do not balance), written as an empty map";
+        "Map 0 of map array \"streams\" would not read back (its brackets do not balance), written "
+        "as an empty map";
     for (const bool fillBeforeSet : {true, false}) {
         SCOPED_TRACE(fillBeforeSet);
         sp<FlattenableMap> inner = new FlattenableMap();
@@ -257,10 +292,12 @@ TEST(FlattenableMapTest, ANestedMapCannotInjectEntries) {
         ASSERT_NE(back->get("admin"), nullptr);
         EXPECT_EQ(back->get("admin")->mType, TypedValue::TYPE_BOOL);
         EXPECT_FALSE(back->get("admin")->mValue.boolValue);
-        const std::vector<std::string> keys =
-            fillBeforeSet ? std::vector<std::string>{"admin"} : std::vector<std::string>{"admin", "streams"};
+        const std::vector<std::string> keys = fillBeforeSet
+                                                  ? std::vector<std::string>{"admin"}
+                                                  : std::vector<std::string>{"admin", "streams"};
         EXPECT_EQ(keysOf(*back), keys);
-        EXPECT_EQ(log.lines(), (std::vector<LogLine>{warning(fillBeforeSet ? refused : writtenEmpty)}));
+        EXPECT_EQ(log.lines(),
+                  (std::vector<LogLine>{warning(fillBeforeSet ? refused : writtenEmpty)}));
     }
 }
 
@@ -331,8 +368,9 @@ TEST(FlattenableMapTest, SetRefusesArraysWhoseBracketsWouldEndTheEntry) {
         EXPECT_EQ(map->contains("k"), c.accepted);
         const std::vector<LogLine> want =
             c.accepted ? std::vector<LogLine>{}
-                       : std::vector<LogLine>{warning("String array \"k\" would not read back (its brackets do not "
-                                                      "balance and an element holds ;), nothing stored")};
+                       : std::vector<LogLine>{
+                             warning("String array \"k\" would not read back (its brackets do not "
+                                     "balance and an element holds ;), nothing stored")};
         EXPECT_EQ(log.lines(), want);
         EXPECT_FALSE(mapOf(str(map->flatten()))->get("admin")->mValue.boolValue);
     }
@@ -350,7 +388,8 @@ TEST(FlattenableMapTest, NullValuesAreRefused) {
         LogCapture log;
         map->set("k", value);
         EXPECT_EQ(log.lines(),
-                  (std::vector<LogLine>{warning("Value for key \"k\" is null or a string value without its string")}));
+                  (std::vector<LogLine>{warning(
+                      "Value for key \"k\" is null or a string value without its string")}));
         EXPECT_EQ(str(map->flatten()), "k=1@1986621044");
     }
 }
@@ -420,14 +459,16 @@ TEST(FlattenableMapTest, DerivedMapsAreWrittenThroughTheirOverride) {
     List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({plain, derived});
     sp<FlattenableMap> outer = new FlattenableMap();
     outer->set("m", maps);
-    EXPECT_EQ(str(outer->flatten()), "m=[y=3@1986621044\\tag=1@1986621044;x=2@1986621044]@1634689642");
+    EXPECT_EQ(str(outer->flatten()),
+              "m=[y=3@1986621044\\tag=1@1986621044;x=2@1986621044]@1634689642");
 }
 
 // Maps of every type, nested, survive flatten and unflatten.
 TEST(FlattenableMapTest, EveryTypeRoundTrips) {
     auto fill = [](FlattenableMap& map) {
         List<int> ints = listOf<int>({-2147483647 - 1, 0, 2147483647});
-        List<long long> longs = listOf<long long>({-9223372036854775807LL - 1, 9223372036854775807LL});
+        List<long long> longs =
+            listOf<long long>({-9223372036854775807LL - 1, 9223372036854775807LL});
         List<unsigned long long> ulongs = listOf<unsigned long long>({0, 18446744073709551615ULL});
         List<String8> strings = listOf<String8>({String8("a b"), String8("x@y"), String8("[z]")});
         List<AString> astrings = listOf<AString>({AString("p")});
@@ -481,28 +522,36 @@ TEST(FlattenableMapTest, UnflattenCutsEntries) {
     } const cases[] = {
         {"", {}, ""},
         {"junk", {}, ""},
-        {"b=2@1986621044;a=1@1986621044;b=3@1986621044", {"a", "b"}, "a=1@1986621044;b=3@1986621044"},
+        {"b=2@1986621044;a=1@1986621044;b=3@1986621044",
+         {"a", "b"},
+         "a=1@1986621044;b=3@1986621044"},
         {"a=1@1986621044;;b=2@1986621044", {";b", "a"}, ";b=2@1986621044;a=1@1986621044"},
         {"x;y=1@1986621044", {"x;y"}, "x;y=1@1986621044"},
         {"a=1@1986621044;", {"a"}, "a=1@1986621044"},
         {"a=1@1986621044;junk", {"a"}, "a=1@1986621044"},
         {"=5@1986621044", {""}, "=5@1986621044"},
         {"a=1@1986621044;a=2@1986621044", {"a"}, "a=2@1986621044"},
-        {"a=1@1986621044;b=2@1986621044;c=3@1986621044;b=4@1986621044;a0=5@1986621044", {"a", "a0", "b", "c"},
+        {"a=1@1986621044;b=2@1986621044;c=3@1986621044;b=4@1986621044;a0=5@1986621044",
+         {"a", "a0", "b", "c"},
          "a=1@1986621044;a0=5@1986621044;b=4@1986621044;c=3@1986621044"},
-        {"k=[a=1@1986621044;b=2@1986621044]@1634689642;z=0@1986621044", {"k", "z"},
+        {"k=[a=1@1986621044;b=2@1986621044]@1634689642;z=0@1986621044",
+         {"k", "z"},
          "k=[a=1@1986621044;b=2@1986621044]@1634689642;z=0@1986621044"},
         // The search for ';' starts at the matching ']'.
         {"k=[a]b;c=1@1986621044", {"c", "k"}, "c=1@1986621044;k=[a]b@1987277938"},
-        {"k=[a=[b;c]d;e]x@1634956402;z=1@1986621044", {"k", "z"}, "k=[a=[b;c]d;e]@1634956402;z=1@1986621044"},
+        {"k=[a=[b;c]d;e]x@1634956402;z=1@1986621044",
+         {"k", "z"},
+         "k=[a=[b;c]d;e]@1634956402;z=1@1986621044"},
         // This library's rule for a '[' that never closes: the value ends at
         // the next ';', as any other value.
         {"k=[x@1987277938;z=1@1986621044", {"k", "z"}, "k=[x@1987277938;z=1@1986621044"},
         {"k=[[x]@1987277938;z=1@1986621044", {"k", "z"}, "k=[[x]@1987277938;z=1@1986621044"},
         {"k=[", {"k"}, "k=[@1987277938"},
         // Brackets after one that never closes still match.
-        {"a=[x;b=[1,2]@1634299508;c=[k=1@1986621044;j=2@1986621044]@1634689642;d=[y", {"a", "b", "c", "d"},
-         "a=[x@1987277938;b=[1,2]@1634299508;c=[j=2@1986621044;k=1@1986621044]@1634689642;d=[y@1987277938"},
+        {"a=[x;b=[1,2]@1634299508;c=[k=1@1986621044;j=2@1986621044]@1634689642;d=[y",
+         {"a", "b", "c", "d"},
+         "a=[x@1987277938;b=[1,2]@1634299508;c=[j=2@1986621044;k=1@1986621044]@1634689642;d=[y@"
+         "1987277938"},
         // A later ']' closes it: that cannot be told from an array.
         {"k=[x@1987277938;m=]@1987277938", {"k"}, "k=[x@1987277938;m=]@1987277938"},
         // The empty value text becomes the empty string.
@@ -516,7 +565,8 @@ TEST(FlattenableMapTest, UnflattenCutsEntries) {
         EXPECT_EQ(str(map->flatten()), c.written);
     }
     // A zero byte inside the String8 ends the text.
-    EXPECT_EQ(keysOf(*mapOf(std::string("a=1@1986621044\0b=2@1986621044", 29))), std::vector<std::string>{"a"});
+    EXPECT_EQ(keysOf(*mapOf(std::string("a=1@1986621044\0b=2@1986621044", 29))),
+              std::vector<std::string>{"a"});
 }
 
 // A value set beside other entries whose brackets never close survives
@@ -569,10 +619,13 @@ TEST(FlattenableMapTest, UnflattenInAnyOrderGivesTheSameMap) {
         return text;
     };
     EXPECT_EQ(str(mapOf(join(entries))->flatten()), want);
-    EXPECT_EQ(str(mapOf(join(std::vector<std::string>(entries.rbegin(), entries.rend())))->flatten()), want);
+    EXPECT_EQ(
+        str(mapOf(join(std::vector<std::string>(entries.rbegin(), entries.rend())))->flatten()),
+        want);
     // Stale copies of every key before the real ones, both in shuffled order.
     std::vector<std::string> withStale;
-    for (int i = 0; i < kCount; ++i) withStale.push_back("k" + std::to_string((i * 7) % kCount) + "=-1@1986621044");
+    for (int i = 0; i < kCount; ++i)
+        withStale.push_back("k" + std::to_string((i * 7) % kCount) + "=-1@1986621044");
     for (int i = 0; i < kCount; ++i) withStale.push_back(entries[(i * 13) % kCount]);
     EXPECT_EQ(str(mapOf(join(withStale))->flatten()), want);
 }
@@ -675,7 +728,8 @@ TEST(FlattenableMapTest, UnflattenDropsWhatTheMapHeld) {
 // the text is a value of the map being read, or lies in a map nested in one
 // of its map arrays: both are freed when the map's content is replaced.
 TEST(FlattenableMapTest, UnflattenReadsATextHeldByTheMapItself) {
-    const std::string text = "a=1@1986621044;b=[x@1987277938]@1634956402;s=long enough for the heap@1987277938";
+    const std::string text =
+        "a=1@1986621044;b=[x@1987277938]@1634956402;s=long enough for the heap@1987277938";
     sp<FlattenableMap> map = new FlattenableMap();
     // set() refuses strings holding '=' or ';': the text is put in afterwards.
     map->set("s", "placeholder");
@@ -711,13 +765,16 @@ TEST(FlattenableMapTest, EntryLengthLimits) {
         std::vector<LogLine> log;
     } const cases[] = {
         {keyFits + "=1@1986621044", 1, {}},
-        {keyOver + "=1@1986621044;a=1@1986621044", 0,
+        {keyOver + "=1@1986621044;a=1@1986621044",
+         0,
          {error("unflatten over arena_maxclass " + keyOver + "=1@1986621044;a=1@1986621044 " +
                 std::to_string(limit + 1))}},
         {"a=1@1986621044;b=" + valueOver, 2, {}},
         {"a=1@1986621044;b=" + valueFits + ";c=1@1986621044", 3, {}},
-        {"a=1@1986621044;b=" + valueOver + ";c=1@1986621044", 1,
-         {error("unflatten over arena_maxclass " + valueOver + ";c=1@1986621044 " + std::to_string(limit + 1))}},
+        {"a=1@1986621044;b=" + valueOver + ";c=1@1986621044",
+         1,
+         {error("unflatten over arena_maxclass " + valueOver + ";c=1@1986621044 " +
+                std::to_string(limit + 1))}},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -738,13 +795,15 @@ TEST(FlattenableMapTest, OneReadWritesAtMostTheFirstLogLinesAndACount) {
     // 1,024 maps of 256 entries "=;" each (the maps' own cost fits the budget).
     std::string elements = flood.substr(0, 512);
     for (size_t i = 1; i < 1024; ++i) elements += "\\" + flood.substr(0, 512);
-    const std::string outside = "TypedValue \"\" is outside the value text format, kept as a string";
+    const std::string outside =
+        "TypedValue \"\" is outside the value text format, kept as a string";
     const size_t limit = FlattenableMap::kMaxLogLines;
     struct Case {
         std::function<void()> read;
         std::string countLine;
     } const cases[] = {
-        {[&] { mapOf(flood); }, "unflatten left out " + std::to_string(kEntries - limit) + " more log lines"},
+        {[&] { mapOf(flood); },
+         "unflatten left out " + std::to_string(kEntries - limit) + " more log lines"},
         {[&] { TypedValue value(s8("[" + elements + "]@1634689642")); },
          "TypedValue unflatten left out " + std::to_string(1024 * 256 - limit) + " more log lines"},
         // Within the limit, nothing is counted.
@@ -779,12 +838,14 @@ TEST(FlattenableMapTest, ReadingStopsAtItsHeapBudget) {
     EXPECT_EQ(array->mSize, static_cast<int32_t>(kMaps + 1));
     EXPECT_GT(array->mValue.mapList->size(), 0u);
     EXPECT_LT(array->mValue.mapList->size(), kMaps);
-    const size_t budget = text.size() * FlattenableMap::kHeapBytesPerTextByte + FlattenableMap::kHeapBytesPerRead;
+    const size_t budget =
+        text.size() * FlattenableMap::kHeapBytesPerTextByte + FlattenableMap::kHeapBytesPerRead;
     // The first warnings of the empty values, the budget's line, and the
     // count of the warnings left out.
     const std::vector<LogLine> lines = log.lines();
     ASSERT_EQ(lines.size(), FlattenableMap::kMaxLogLines + 2);
-    EXPECT_EQ(lines[0], warning("TypedValue \"\" is outside the value text format, kept as a string"));
+    EXPECT_EQ(lines[0],
+              warning("TypedValue \"\" is outside the value text format, kept as a string"));
     EXPECT_EQ(lines[FlattenableMap::kMaxLogLines],
               error("unflatten over memory budget " + std::to_string(budget) + " bytes, text of " +
                     std::to_string(text.size()) + " bytes: the rest is dropped"));
@@ -809,8 +870,8 @@ TEST(FlattenableMapTest, NestingIsCutAtTheDepthBound) {
     });
     EXPECT_EQ(written, nested(depth - 1, "k=[]@1634689642"));
     EXPECT_EQ(log.lines(), (std::vector<LogLine>{error("unflatten over max nesting depth " +
-                                                       nested(3000 - depth, "k=1@1986621044") + " " +
-                                                       std::to_string(depth))}));
+                                                       nested(3000 - depth, "k=1@1986621044") +
+                                                       " " + std::to_string(depth))}));
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TEST(KeyedVectorTest, KeepsKeyOrderWhateverTheOrderOfAdding) {
     for (const auto& order : orders) {
         int live = 0;
         Map map;
-        for (const std::string& key : order) map.add(String8(key.c_str()), sp<Counted>::make(0, &live));
+        for (const std::string& key : order)
+            map.add(String8(key.c_str()), sp<Counted>::make(0, &live));
         EXPECT_EQ(keysOf(map), sorted);
         for (size_t i = 0; i < sorted.size(); ++i) {
             EXPECT_EQ(map.indexOfKey(String8(sorted[i].c_str())), static_cast<ssize_t>(i));
@@ -56,7 +57,8 @@ TEST(KeyedVectorTest, AddAndReplaceValueForReplaceAnEqualKey) {
 
     EXPECT_EQ(map.add(String8("a"), sp<Counted>::make(10, &live)), 0);
     EXPECT_EQ(map.replaceValueFor(String8("b"), sp<Counted>::make(20, &live)), 1);
-    EXPECT_EQ(map.replaceValueFor(String8("c"), sp<Counted>::make(30, &live)), 2);  // new key: added
+    EXPECT_EQ(map.replaceValueFor(String8("c"), sp<Counted>::make(30, &live)),
+              2);  // new key: added
 
     EXPECT_EQ(keysOf(map), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(map.valueFor(String8("a"))->value, 10);

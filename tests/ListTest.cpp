@@ -66,7 +66,8 @@ TEST(ListTest, EraseFirstRemovesAndFreesIt) {
 
 TEST(ListTest, CopiesAreIndependentAndInOrder) {
     List<String8> source;
-    for (const char* s : {"a", "long enough to live on the heap", "c"}) source.push_back(String8(s));
+    for (const char* s : {"a", "long enough to live on the heap", "c"})
+        source.push_back(String8(s));
 
     List<String8> constructed(source);
     List<String8> assigned;

@@ -88,7 +88,8 @@ struct LogLine {
         return priority == o.priority && tag == o.tag && message == o.message;
     }
     friend std::ostream& operator<<(std::ostream& os, const LogLine& line) {
-        return os << "{" << line.priority << ", \"" << line.tag << "\", \"" << line.message << "\"}";
+        return os << "{" << line.priority << ", \"" << line.tag << "\", \"" << line.message
+                  << "\"}";
     }
 };
 

@@ -35,8 +35,8 @@ protected:
 std::vector<Captured> LogTest::sLines;
 
 TEST_F(LogTest, InstalledLoggerReceivesPriorityTagAndMessage) {
-    const int n = __android_log_print(ANDROID_LOG_WARN, "FlattenableMap", "key %s: %zu bytes",
-                                      "k", size_t{100001});
+    const int n = __android_log_print(ANDROID_LOG_WARN, "FlattenableMap", "key %s: %zu bytes", "k",
+                                      size_t{100001});
     __android_log_print(ANDROID_LOG_ERROR, "FlattenableMap", "%c%d%lld%g", 'v', -1, 1LL << 40,
                         static_cast<double>(2.5f));
     ASSERT_EQ(sLines.size(), 2u);
@@ -90,10 +90,11 @@ TEST_F(LogTest, DefaultLoggerWritesOneLineToStderr) {
 }
 
 TEST(LogDeathTest, AssertWritesItsMessageAndEnds) {
-    EXPECT_EXIT(__android_log_assert("size > 0", "FlattenableMap", "%s:%d CHECK(%s) failed.",
-                                     "common/utils/FlattenableMap.cpp", 12, "size > 0"),
-                ::testing::KilledBySignal(SIGABRT),
-                "F FlattenableMap: common/utils/FlattenableMap\\.cpp:12 CHECK\\(size > 0\\) failed\\.");
+    EXPECT_EXIT(
+        __android_log_assert("size > 0", "FlattenableMap", "%s:%d CHECK(%s) failed.",
+                             "common/utils/FlattenableMap.cpp", 12, "size > 0"),
+        ::testing::KilledBySignal(SIGABRT),
+        "F FlattenableMap: common/utils/FlattenableMap\\.cpp:12 CHECK\\(size > 0\\) failed\\.");
     EXPECT_EXIT(__android_log_assert("size > 0", "FlattenableMap", nullptr),
                 ::testing::KilledBySignal(SIGABRT), "F FlattenableMap: .*size > 0");
 }

@@ -54,7 +54,8 @@ inline int filledLevels(const android::sp<android::FlattenableMap>& map) {
     while (level != nullptr && level->size() > 0) {
         ++levels;
         const android::sp<android::TypedValue>& value = level->valueAt(0);
-        if (value->mType != android::TypedValue::TYPE_MAP_ARRAY || value->mValue.mapList->empty()) break;
+        if (value->mType != android::TypedValue::TYPE_MAP_ARRAY || value->mValue.mapList->empty())
+            break;
         level = *value->mValue.mapList->begin();
     }
     return levels;

@@ -22,8 +22,13 @@ namespace {
 // path and the 20 of 2^64), each of several shapes: all of one digit, a 1 and
 // zeros, and the digits of the 64-bit limits cut to that length.
 std::vector<std::string> digitRuns() {
-    const std::string limits[] = {"9223372036854775807", "9223372036854775808", "18446744073709551615",
-                                  "18446744073709551616", "2147483647", "2147483648", "4294967296"};
+    const std::string limits[] = {"9223372036854775807",
+                                  "9223372036854775808",
+                                  "18446744073709551615",
+                                  "18446744073709551616",
+                                  "2147483647",
+                                  "2147483648",
+                                  "4294967296"};
     std::vector<std::string> runs;
     for (size_t length = 0; length <= 25; ++length) {
         for (const char digit : {'0', '1', '7', '9'}) runs.push_back(std::string(length, digit));

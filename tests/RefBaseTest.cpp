@@ -25,7 +25,8 @@ public:
 protected:
     void onFirstRef() override { ++mEvents->firstRefs; }
     void onLastStrongRef(const void*) override {
-        EXPECT_EQ(mEvents->lastStrongRefs, mEvents->baseDestroyed) << "called before the destructor";
+        EXPECT_EQ(mEvents->lastStrongRefs, mEvents->baseDestroyed)
+            << "called before the destructor";
         ++mEvents->lastStrongRefs;
     }
     Events* const mEvents;

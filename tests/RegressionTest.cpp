@@ -17,7 +17,9 @@ class RegressionTest : public ::testing::Test {
 protected:
     // Text outside the format logs a warning per value; thousands of them
     // would only fill the test output.
-    void SetUp() override { rivo_test::setLogger([](int, const char*, const char*) {}); }
+    void SetUp() override {
+        rivo_test::setLogger([](int, const char*, const char*) {});
+    }
     void TearDown() override { rivo_test::restoreLogger(); }
 };
 

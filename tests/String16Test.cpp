@@ -20,11 +20,11 @@ TEST(String16Test, FromUtf8OneToFourByteCharacters) {
     const Case cases[] = {
         {"", u""},
         {"A", u"A"},
-        {"\xC3\xA9", u"\u00E9"},                 // 2 bytes
-        {"\xE2\x82\xAC", u"\u20AC"},             // 3 bytes
-        {"\xEF\xBF\xBF", u"\uFFFF"},             // highest single unit
-        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},   // 4 bytes: a surrogate pair
-        {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},   // U+10FFFF
+        {"\xC3\xA9", u"\u00E9"},                // 2 bytes
+        {"\xE2\x82\xAC", u"\u20AC"},            // 3 bytes
+        {"\xEF\xBF\xBF", u"\uFFFF"},            // highest single unit
+        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},  // 4 bytes: a surrogate pair
+        {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},  // U+10FFFF
         {"a\xC3\xA9\xF0\x9F\x98\x80z", u"a\u00E9\xD83D\xDE00z"},
     };
     for (const Case& c : cases) {
@@ -42,14 +42,14 @@ TEST(String16Test, InvalidBytesBecomeReplacementWithinTheLength) {
         std::u16string units;
     };
     const Case cases[] = {
-        {"\x80", u"\uFFFD"},                        // continuation byte alone
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},              // overlong form
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},    // encoded surrogate
+        {"\x80", u"\uFFFD"},                                // continuation byte alone
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong form
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {"\xF5", u"\uFFFD"},
-        {"\xE2\x82", u"\uFFFD\uFFFD"},              // cut at the end
+        {"\xE2\x82", u"\uFFFD\uFFFD"},  // cut at the end
         {"a\xF0\x9F\x98", u"a\uFFFD\uFFFD\uFFFD"},
-        {"\xC3(", u"\uFFFD("},                      // lead without continuation
+        {"\xC3(", u"\uFFFD("},  // lead without continuation
     };
     for (const Case& c : cases) {
         // An exact-size heap copy without terminator: a read past the given
@@ -67,9 +67,9 @@ TEST(String16Test, ToUtf8ReplacesUnpairedSurrogates) {
         const char* utf8;
     };
     const Case cases[] = {
-        {u"\xD83D", "\xEF\xBF\xBD"},          // high half at the end
-        {u"\xDE00x", "\xEF\xBF\xBDx"},        // low half alone
-        {u"\xD83Dx", "\xEF\xBF\xBDx"},        // high half before a non-surrogate
+        {u"\xD83D", "\xEF\xBF\xBD"},    // high half at the end
+        {u"\xDE00x", "\xEF\xBF\xBDx"},  // low half alone
+        {u"\xD83Dx", "\xEF\xBF\xBDx"},  // high half before a non-surrogate
         {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases) {

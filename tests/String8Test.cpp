@@ -36,18 +36,13 @@ TEST(String8Test, Find) {
         ssize_t expected;
     };
     const Case cases[] = {
-        {"abcabc", "bc", 0, 1},
-        {"abcabc", "bc", 2, 4},
-        {"abcabc", "abc", 1, 3},
-        {"aaa", "aa", 1, 1},
-        {"abcabc", "x", 0, -1},
-        {"abc", "bcd", 0, -1},   // needle runs past the end
-        {"abc", "c", 3, -1},     // start at the end
-        {"abc", "", 1, 1},       // the empty text is found at start
-        {"abc", "", 3, 3},
-        {"abc", "a", 4, -1},     // start past the end
-        {"abc", "", 4, -1},
-        {"", "", 0, 0},
+        {"abcabc", "bc", 0, 1},  {"abcabc", "bc", 2, 4},
+        {"abcabc", "abc", 1, 3}, {"aaa", "aa", 1, 1},
+        {"abcabc", "x", 0, -1},  {"abc", "bcd", 0, -1},  // needle runs past the end
+        {"abc", "c", 3, -1},                             // start at the end
+        {"abc", "", 1, 1},                               // the empty text is found at start
+        {"abc", "", 3, 3},       {"abc", "a", 4, -1},    // start past the end
+        {"abc", "", 4, -1},      {"", "", 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(String8(c.text).find(c.needle, c.start), c.expected)

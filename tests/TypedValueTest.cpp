@@ -2,9 +2,9 @@
 // rules of the text constructor, toString, splitStringArray and the fatal
 // assertions.
 #include <algorithm>
-#include <clocale>
 #include <cfloat>
 #include <cinttypes>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +31,9 @@ namespace {
 using rivo_test::LogCapture;
 using rivo_test::LogLine;
 using rivo_test::str;
-sp<TypedValue> parse(const std::string& text) { return TypedValue::create(String8(text.c_str(), text.size())); }
+sp<TypedValue> parse(const std::string& text) {
+    return TypedValue::create(String8(text.c_str(), text.size()));
+}
 std::string reflatten(const std::string& text) { return str(parse(text)->flatten()); }
 
 LogLine error(const std::string& message) { return rivo_test::mapError(message); }
@@ -62,7 +64,8 @@ TEST(TypedValueTest, ValueTextsOfAllTypesReadAndWriteBack) {
     } const cases[] = {
         {"42@1986621044", TypedValue::TYPE_INT32, 0, "42@1986621044"},
         {"-2147483648@1986621044", TypedValue::TYPE_INT32, 0, "-2147483648@1986621044"},
-        {"-9223372036854775808@1986817639", TypedValue::TYPE_INT64, 0, "-9223372036854775808@1986817639"},
+        {"-9223372036854775808@1986817639", TypedValue::TYPE_INT64, 0,
+         "-9223372036854775808@1986817639"},
         {"1234567@1986423924", TypedValue::TYPE_FLOAT, 0, "1.23457e+06@1986423924"},
         {"true@1986161774", TypedValue::TYPE_BOOL, 0, "true@1986161774"},
         {"TRUE@1986161774", TypedValue::TYPE_BOOL, 0, "false@1986161774"},
@@ -70,9 +73,10 @@ TEST(TypedValueTest, ValueTextsOfAllTypesReadAndWriteBack) {
         {"@1987277938", TypedValue::TYPE_STRING, 0, "@1987277938"},
         {"[1,2,3]@1634299508", TypedValue::TYPE_INT32_ARRAY, 3, "[1,2,3]@1634299508"},
         {"[]@1634299508", TypedValue::TYPE_INT32_ARRAY, 0, "[]@1634299508"},
-        {"[5000000000,-1]@1634496103", TypedValue::TYPE_INT64_ARRAY, 2, "[5000000000,-1]@1634496103"},
-        {"[18446744073709551615,-1,9223372036854775808]@1635085422", TypedValue::TYPE_UINT64_ARRAY, 3,
-         "[-1,-1,-9223372036854775808]@1635085422"},
+        {"[5000000000,-1]@1634496103", TypedValue::TYPE_INT64_ARRAY, 2,
+         "[5000000000,-1]@1634496103"},
+        {"[18446744073709551615,-1,9223372036854775808]@1635085422", TypedValue::TYPE_UINT64_ARRAY,
+         3, "[-1,-1,-9223372036854775808]@1635085422"},
         {"[a,b]@1634956402", TypedValue::TYPE_STRING_ARRAY, 2, "[a,b]@1634956402"},
         {"[,]@1634956402", TypedValue::TYPE_STRING_ARRAY, 2, "[,]@1634956402"},
         {"[a]b,c]@1634956402", TypedValue::TYPE_STRING_ARRAY, 2, "[a]b,c]@1634956402"},
@@ -108,22 +112,41 @@ std::vector<T> valuesOf(const List<T>& list) {
 TEST(TypedValueTest, Uint64ElementsSurviveTheSignedForm) {
     const sp<TypedValue> value = parse("[18446744073709551615,9223372036854775808,7]@1635085422");
     const List<unsigned long long>& list = *value->mValue.uint64List;
-    EXPECT_EQ(valuesOf(list),
-              (std::vector<unsigned long long>{18446744073709551615ull, 9223372036854775808ull, 7}));
+    EXPECT_EQ(valuesOf(list), (std::vector<unsigned long long>{18446744073709551615ull,
+                                                               9223372036854775808ull, 7}));
     const sp<TypedValue> again = TypedValue::create(value->flatten());
     const List<unsigned long long>& back = *again->mValue.uint64List;
-    EXPECT_EQ(valuesOf(back),
-              valuesOf(list));
+    EXPECT_EQ(valuesOf(back), valuesOf(list));
 }
 
 // 64-bit integers are written as printf's "%lld" writes them, at each length
 // where the writing changes: 32 bits, one and two chunks of nine digits.
 TEST(TypedValueTest, Int64ValuesAreWrittenAsPrintfLld) {
     const long long values[] = {
-        0, 1, -1, 9, 10, 4294967295LL, -4294967295LL, 4294967296LL, -4294967296LL, 999999999LL, 1000000000LL,
-        1000000001LL, 1000000000000000000LL, 999999999999999999LL, 1700000000123456LL, -1700000000000000001LL,
-        4294967295999999999LL, 4294967296000000000LL, 4294967296000000001LL, -4294967296000000000LL,
-        9000000000000000009LL, INT64_MAX, INT64_MIN, INT64_MIN + 1,
+        0,
+        1,
+        -1,
+        9,
+        10,
+        4294967295LL,
+        -4294967295LL,
+        4294967296LL,
+        -4294967296LL,
+        999999999LL,
+        1000000000LL,
+        1000000001LL,
+        1000000000000000000LL,
+        999999999999999999LL,
+        1700000000123456LL,
+        -1700000000000000001LL,
+        4294967295999999999LL,
+        4294967296000000000LL,
+        4294967296000000001LL,
+        -4294967296000000000LL,
+        9000000000000000009LL,
+        INT64_MAX,
+        INT64_MIN,
+        INT64_MIN + 1,
     };
     for (const long long v : values) {
         char want[64];
@@ -139,13 +162,50 @@ TEST(TypedValueTest, Int64ValuesAreWrittenAsPrintfLld) {
 // range, which is strtol where long has 32 bits.
 TEST(TypedValueTest, IntegerRulesFollowTheCLibrary) {
     const char* const texts[] = {
-        "0", "42", "-42", " \t\n\v\f\r+17", "0x10", "0X1f", "-0x10", "010", "08", "0777", "0x", "0xg", "0X",
-        "-", "+", "", "- 5", "+-5", "12abc", "abc", "1e5", "2147483647", "2147483648", "-2147483648",
-        "-2147483649", "4294967295", "4294967296", "0xffffffff", "0x80000000", "-0x80000001",
-        "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
-        "18446744073709551615", "18446744073709551616", "-18446744073709551615", "-18446744073709551616",
-        "0xffffffffffffffff", "0x10000000000000000", "99999999999999999999999999", "-99999999999999999999",
-        "00000000000000000000000000000042", "0000000000000000000000000000000x1",
+        "0",
+        "42",
+        "-42",
+        " \t\n\v\f\r+17",
+        "0x10",
+        "0X1f",
+        "-0x10",
+        "010",
+        "08",
+        "0777",
+        "0x",
+        "0xg",
+        "0X",
+        "-",
+        "+",
+        "",
+        "- 5",
+        "+-5",
+        "12abc",
+        "abc",
+        "1e5",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "4294967295",
+        "4294967296",
+        "0xffffffff",
+        "0x80000000",
+        "-0x80000001",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-18446744073709551615",
+        "-18446744073709551616",
+        "0xffffffffffffffff",
+        "0x10000000000000000",
+        "99999999999999999999999999",
+        "-99999999999999999999",
+        "00000000000000000000000000000042",
+        "0000000000000000000000000000000x1",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(std::string("\"") + text + "\"");
@@ -166,18 +226,56 @@ TEST(TypedValueTest, IntegerRulesFollowTheCLibrary) {
 }
 
 bool sameFloat(float a, float b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Float payloads read as strtof reads them in the C locale.
 TEST(TypedValueTest, FloatPayloadsReadAsStrtof) {
     const char* const texts[] = {
-        "1.5", "-0", "0", "+2", "  \t-3.25", ".5", "5.", "1e", "1e+", "1.5junk", "1e-5", "1e-45", "1e-46",
-        "3.4028235e38", "3.4028236e38", "1e39", "-1e39", "1e-50", "-1e-50", "123456789012345678901234567890",
-        "0x1p3", "0X.8P1", "-0x1.8p1", "0x", "-0x", "0xg", "inf", "-INFINITY", "Infinity", "nan", "-nan",
-        "NAN(123)", "abc", "", "-", "- 1", "--1", "+-1", ".", "0.000000000000000000000000000000000000000000001",
-        "1.17549435e-38", "1.17549421e-38",
+        "1.5",
+        "-0",
+        "0",
+        "+2",
+        "  \t-3.25",
+        ".5",
+        "5.",
+        "1e",
+        "1e+",
+        "1.5junk",
+        "1e-5",
+        "1e-45",
+        "1e-46",
+        "3.4028235e38",
+        "3.4028236e38",
+        "1e39",
+        "-1e39",
+        "1e-50",
+        "-1e-50",
+        "123456789012345678901234567890",
+        "0x1p3",
+        "0X.8P1",
+        "-0x1.8p1",
+        "0x",
+        "-0x",
+        "0xg",
+        "inf",
+        "-INFINITY",
+        "Infinity",
+        "nan",
+        "-nan",
+        "NAN(123)",
+        "abc",
+        "",
+        "-",
+        "- 1",
+        "--1",
+        "+-1",
+        ".",
+        "0.000000000000000000000000000000000000000000001",
+        "1.17549435e-38",
+        "1.17549421e-38",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(std::string("\"") + text + "\"");
@@ -193,10 +291,31 @@ TEST(TypedValueTest, FloatPayloadsReadAsStrtof) {
 // Floats are written as printf's "%g" writes the float widened to double.
 TEST(TypedValueTest, FloatsAreWrittenAsPrintfG) {
     const float values[] = {
-        0.0f, -0.0f, 1.0f, -1.5f, 0.1f, 1e-5f, 1e-4f, 0.0001234567f, 100000.0f, 999999.0f, 999999.5f, 1e6f,
-        1234567.0f, 123456.5f, 3.14159265f, FLT_MIN, FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, 1e-40f, 9.999995e-5f,
-        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+        0.0f,
+        -0.0f,
+        1.0f,
+        -1.5f,
+        0.1f,
+        1e-5f,
+        1e-4f,
+        0.0001234567f,
+        100000.0f,
+        999999.0f,
+        999999.5f,
+        1e6f,
+        1234567.0f,
+        123456.5f,
+        3.14159265f,
+        FLT_MIN,
+        FLT_MAX,
+        -FLT_MAX,
+        FLT_TRUE_MIN,
+        1e-40f,
+        9.999995e-5f,
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN(),
+        -std::numeric_limits<float>::quiet_NaN(),
     };
     for (const float f : values) {
         char want[64];
@@ -205,7 +324,8 @@ TEST(TypedValueTest, FloatsAreWrittenAsPrintfG) {
         value->mValue.floatValue = f;
         EXPECT_EQ(str(value->flatten()), want);
     }
-    EXPECT_EQ(TypedValue::create(parse("1234567@1986423924")->flatten())->mValue.floatValue, 1234570.0f);
+    EXPECT_EQ(TypedValue::create(parse("1234567@1986423924")->flatten())->mValue.floatValue,
+              1234570.0f);
 }
 
 // The same over floats spread across every exponent and sign, and at the
@@ -213,8 +333,9 @@ TEST(TypedValueTest, FloatsAreWrittenAsPrintfG) {
 // 129/64) rounds to even, and a value just below a power of ten may round
 // up to it.
 TEST(TypedValueTest, FloatsAcrossTheirRangeAreWrittenAsPrintfG) {
-    std::vector<float> values = {2.015625f, 2.046875f, 0.000099999997f, 0.00009999995f, 99999.95f, 99999.94f,
-                                 999999.44f, 9.9999995f, 0.5f, 1e-4f, 1e5f, 65536.0f, 16777216.0f};
+    std::vector<float> values = {2.015625f, 2.046875f,  0.000099999997f, 0.00009999995f, 99999.95f,
+                                 99999.94f, 999999.44f, 9.9999995f,      0.5f,           1e-4f,
+                                 1e5f,      65536.0f,   16777216.0f};
     constexpr uint64_t kStride = 65521;  // a prime: every exponent, varied significands
     for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += kStride) {
         const uint32_t pattern = static_cast<uint32_t>(bits);
@@ -277,8 +398,16 @@ TEST(TypedValueTest, ArrayPayloadsAreCutAtTheirSeparators) {
         {"xy@1634689642", 0, 0, "[]@1634689642", {}},
         // An element followed neither by a separator nor by a ']' ends the
         // cutting; the line shows the rest of the payload's length.
-        {"[1,2@1634299508", 2, 1, "[1]@1634299508", {error("TypedValue unflatten over arena_maxclass 2@1634299508 1")}},
-        {"123@1634299508", 1, 0, "[]@1634299508", {error("TypedValue unflatten over arena_maxclass 23@1634299508 2")}},
+        {"[1,2@1634299508",
+         2,
+         1,
+         "[1]@1634299508",
+         {error("TypedValue unflatten over arena_maxclass 2@1634299508 1")}},
+        {"123@1634299508",
+         1,
+         0,
+         "[]@1634299508",
+         {error("TypedValue unflatten over arena_maxclass 23@1634299508 2")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -332,8 +461,9 @@ TEST(TypedValueTest, ElementLengthLimit) {
         EXPECT_EQ(value->mSize, 3);
         ASSERT_EQ(value->mValue.stringList->size(), 1u);
         EXPECT_EQ(str(*value->mValue.stringList->begin()), "a");
-        EXPECT_EQ(log.lines(), (std::vector<LogLine>{error("TypedValue unflatten over arena_maxclass " + rest + " " +
-                                                           std::to_string(over.size()))}));
+        EXPECT_EQ(log.lines(),
+                  (std::vector<LogLine>{error("TypedValue unflatten over arena_maxclass " + rest +
+                                              " " + std::to_string(over.size()))}));
     }
     {
         // The last element, cut at the closing bracket, is held to the limit too.
@@ -395,7 +525,10 @@ TEST(TypedValueTest, CodesOneDigitAwayAreNoneOfTheTen) {
 
 // The text is read up to its first zero byte.
 TEST(TypedValueTest, TextEndsAtAZeroByte) {
-    const std::string text("7@1986621044\0" "9", 14);
+    const std::string text(
+        "7@1986621044\0"
+        "9",
+        14);
     EXPECT_EQ(parse(text)->mValue.int32Value, 7);
 }
 
@@ -430,7 +563,8 @@ TEST(TypedValueTest, ToStringIsTheTextBeforeTheLastAt) {
 // array, and reads back as the separators make of it.
 TEST(TypedValueTest, NestedMapArrays) {
     const std::string single =
-        "[a=[b=[c=[1,2]@1634299508;d=[x,y]@1634956402]@1634689642]@1634689642;e=1@1986621044]@1634689642";
+        "[a=[b=[c=[1,2]@1634299508;d=[x,y]@1634956402]@1634689642]@1634689642;e=1@1986621044]@"
+        "1634689642";
     EXPECT_EQ(reflatten(single), single);
     const std::string twoInside = "[a=[x=1@1986621044\\y=2@1986621044]@1634689642]@1634689642";
     EXPECT_EQ(reflatten(twoInside), "[a=0@1986621044\\y=[]@1634689642]@1634689642");
@@ -524,8 +658,9 @@ TEST(TypedValueDeathTest, FatalAssertionsNameTheirPlace) {
         untyped);
     const sp<TypedValue> value = parse("a,b@1987277938");
     char* slot = nullptr;
-    EXPECT_DEATH(value->splitStringArray(&slot, 0),
-                 fatal + escapeRegex("common/utils/FlattenableMap.cpp:343 CHECK(size > 0) failed."));
+    EXPECT_DEATH(
+        value->splitStringArray(&slot, 0),
+        fatal + escapeRegex("common/utils/FlattenableMap.cpp:343 CHECK(size > 0) failed."));
 }
 
 }  // namespace

@@ -23,11 +23,17 @@ long decodeUtf8(const unsigned char*& p, const unsigned char* end) {
     long cp;
     long minimum;
     if (lead >= 0xC2 && lead <= 0xDF) {
-        count = 1; cp = lead & 0x1F; minimum = 0x80;
+        count = 1;
+        cp = lead & 0x1F;
+        minimum = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        count = 2; cp = lead & 0x0F; minimum = 0x800;
+        count = 2;
+        cp = lead & 0x0F;
+        minimum = 0x800;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        count = 3; cp = lead & 0x07; minimum = 0x10000;
+        count = 3;
+        cp = lead & 0x07;
+        minimum = 0x10000;
     } else {
         ++p;
         return -1;
@@ -106,7 +112,8 @@ int strcmp16(const char16_t* a, const char16_t* b) {
         ++a;
         ++b;
     }
-    return static_cast<int>(static_cast<char16_t>(*a)) - static_cast<int>(static_cast<char16_t>(*b));
+    return static_cast<int>(static_cast<char16_t>(*a)) -
+           static_cast<int>(static_cast<char16_t>(*b));
 }
 
 // UTF-16 to UTF-8 lives here, beside its inverse.
@@ -125,19 +132,23 @@ String8::String8(const String16& text) {
         char bytes[4];
         size_t n;
         if (cp < 0x80) {
-            bytes[0] = static_cast<char>(cp); n = 1;
+            bytes[0] = static_cast<char>(cp);
+            n = 1;
         } else if (cp < 0x800) {
             bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-            bytes[1] = static_cast<char>(0x80 | (cp & 0x3F)); n = 2;
+            bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            n = 2;
         } else if (cp < 0x10000) {
             bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
             bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            bytes[2] = static_cast<char>(0x80 | (cp & 0x3F)); n = 3;
+            bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            n = 3;
         } else {
             bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
             bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
             bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            bytes[3] = static_cast<char>(0x80 | (cp & 0x3F)); n = 4;
+            bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+            n = 4;
         }
         append(bytes, n);
     }

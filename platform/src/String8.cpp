@@ -38,9 +38,7 @@ String8::String8(const char* text) {
     }
 }
 
-
 String8::String8(const String8& other) { initFrom(other.mData, other.mLength); }
-
 
 String8& String8::operator=(const String8& other) {
     if (this != &other) setTo(other.mData, other.mLength);
@@ -207,6 +205,5 @@ status_t String8::appendFormatV(const char* fmt, va_list args) {
     std::free(large);
     return status;
 }
-
 
 }  // namespace android

@@ -90,7 +90,8 @@ TEST(ConcurrencyTest, ReadersOfOneMapWhileOthersTakeAndDropReferences) {
                 std::vector<sp<TypedValue>> values;
                 std::vector<sp<FlattenableMap>> nested;
                 for (const char* key : kRichKeys) values.push_back(map->get(key));
-                for (const sp<FlattenableMap>& leaf : *map->get("m")->mValue.mapList) nested.push_back(leaf);
+                for (const sp<FlattenableMap>& leaf : *map->get("m")->mValue.mapList)
+                    nested.push_back(leaf);
                 for (const sp<FlattenableMap>& leaf : nested) {
                     if (leaf->get("id") == nullptr) wrongReads.fetch_add(1);
                 }
@@ -122,7 +123,8 @@ TEST(ConcurrencyTest, ValuesAndMapsSharedBetweenMapsOfDifferentThreads) {
             own->set("t", index);
             const String8 text = own->flatten();
             const String8 want = String8::format(
-                "m=[id=9@1986621044;name=leaf9@1987277938]@1634689642;s=shared@1987277938;t=%d@1986621044",
+                "m=[id=9@1986621044;name=leaf9@1987277938]@1634689642;s=shared@1987277938;t=%d@"
+                "1986621044",
                 index);
             if (text != want) wrongTexts.fetch_add(1);
             reread->unflatten(text);

@@ -17,8 +17,8 @@ int main() {
     map->set("count", 3);
 
     const String8 text = map->flatten();
-    const String8 expected = String8::format("count=3@%d;name=clip@%d", TypedValue::TYPE_INT32,
-                                             TypedValue::TYPE_STRING);
+    const String8 expected =
+        String8::format("count=3@%d;name=clip@%d", TypedValue::TYPE_INT32, TypedValue::TYPE_STRING);
     if (text != expected) {
         std::fprintf(stderr, "map text \"%s\", expected \"%s\"\n", text.c_str(), expected.c_str());
         return 1;

@@ -173,7 +173,9 @@ public:
         }
         map.nextKey = valueEnd + 1;
         typeCodeRead(value, valueEnd);
-        if (close == nullptr || type == TypedValue::TYPE_MAP_ARRAY || type == TypedValue::TYPE_STRING_ARRAY) return;
+        if (close == nullptr || type == TypedValue::TYPE_MAP_ARRAY ||
+            type == TypedValue::TYPE_STRING_ARRAY)
+            return;
         const char* const inner = maptext::findFirst(value, close, ';');
         if (inner != nullptr) {
             report(inner, "the '[' at offset " + std::to_string(offset(value)) +
@@ -226,8 +228,9 @@ public:
     }
 
     void elementNotEnded(const char* element) override {
-        report(element, "array element ended neither by its separator nor by ']': it and "
-                        "the rest of the array are dropped");
+        report(element,
+               "array element ended neither by its separator nor by ']': it and "
+               "the rest of the array are dropped");
     }
 
     void elementOverLimit(const char* element, size_t length) override {
@@ -265,8 +268,8 @@ private:
 
     // A map being read.
     struct MapFrame {
-        std::string path;               // "" for the whole text's map
-        const char* key = nullptr;      // of the entry being read
+        std::string path;           // "" for the whole text's map
+        const char* key = nullptr;  // of the entry being read
         size_t keyLength = 0;
         const char* nextKey = nullptr;  // where the next entry's key starts
         int32_t arrayType = 0;          // of the last array payload told
@@ -370,17 +373,19 @@ private:
                 const char* inside = open.back();
                 open.pop_back();
                 if (inside) {
-                    report(inside, "map array cannot be cut apart: this backslash lies inside the "
-                                   "brackets of an element's value (a nested map array of two or "
-                                   "more maps, or a string element holding a backslash)");
+                    report(inside,
+                           "map array cannot be cut apart: this backslash lies inside the "
+                           "brackets of an element's value (a nested map array of two or "
+                           "more maps, or a string element holding a backslash)");
                     return false;
                 }
             } else if (*q == '\\') {
                 if (!open.empty() && !open.back()) open.back() = q;
                 if (q != pieceStart && !endsWithValueText(pieceStart, q)) {
-                    report(q, "map array cannot be cut apart: this backslash does not follow a "
-                              "complete entry (a key or string of a nested map holding a "
-                              "backslash)");
+                    report(q,
+                           "map array cannot be cut apart: this backslash does not follow a "
+                           "complete entry (a key or string of a nested map holding a "
+                           "backslash)");
                     return false;
                 }
                 pieceStart = q + 1;

@@ -37,15 +37,13 @@ void writeTree(const FlattenableMap& map, size_t indent, std::string& out) {
         const char* type = typeName(value.mType);
         out += pad + displayKey(bytesOf(map.keyAt(i))) + ": " + (type ? type : "?") + " ";
         switch (value.mType) {
-            case TypedValue::TYPE_STRING:
-                out += quote(bytesOf(*value.mValue.stringValue));
-                break;
+            case TypedValue::TYPE_STRING: out += quote(bytesOf(*value.mValue.stringValue)); break;
             case TypedValue::TYPE_INT32_ARRAY:
                 out += listText(value.mValue.int32List, [](int v) { return std::to_string(v); });
                 break;
             case TypedValue::TYPE_INT64_ARRAY:
-                out += listText(value.mValue.int64List,
-                                [](long long v) { return std::to_string(v); });
+                out +=
+                    listText(value.mValue.int64List, [](long long v) { return std::to_string(v); });
                 break;
             case TypedValue::TYPE_UINT64_ARRAY:
                 out += listText(value.mValue.uint64List,

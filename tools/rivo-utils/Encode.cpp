@@ -41,7 +41,8 @@ void checkKey(const std::string& key, const std::string& path) {
     for (const char c : key) {
         if (c == '\0') fail(path, "the key holds a zero byte, which ends a map text");
         if (c == '=' || c == ';' || c == '@') {
-            fail(path, std::string("the key holds '") + c + "', which the map refuses in keys (= ; @)");
+            fail(path,
+                 std::string("the key holds '") + c + "', which the map refuses in keys (= ; @)");
         }
     }
 }
@@ -103,7 +104,8 @@ float readFloat(const Json& v, const std::string& path) {
         if (text.empty() || end != text.c_str() + text.size()) {
             fail(path, describe(v) + " is no float");
         }
-        if (errno == ERANGE && std::isinf(result)) fail(path, describe(v) + " is outside the float range");
+        if (errno == ERANGE && std::isinf(result))
+            fail(path, describe(v) + " is outside the float range");
     } else {
         fail(path, describe(v) + " is no number, which float needs");
     }
@@ -139,15 +141,11 @@ void setSingle(FlattenableMap& map, const std::string& key, int32_t code, const 
                const std::string& path) {
     const char* type = typeName(code);
     switch (code) {
-        case TypedValue::TYPE_INT32:
-            map.set(key.c_str(), readInteger<int>(v, path, type));
-            return;
+        case TypedValue::TYPE_INT32: map.set(key.c_str(), readInteger<int>(v, path, type)); return;
         case TypedValue::TYPE_INT64:
             map.set(key.c_str(), readInteger<long long>(v, path, type));
             return;
-        case TypedValue::TYPE_FLOAT:
-            map.set(key.c_str(), readFloat(v, path));
-            return;
+        case TypedValue::TYPE_FLOAT: map.set(key.c_str(), readFloat(v, path)); return;
         case TypedValue::TYPE_BOOL:
             if (!v.is_boolean()) fail(path, describe(v) + " is no boolean, which bool needs");
             map.set(key.c_str(), v.get<bool>());
@@ -210,14 +208,9 @@ void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const J
         case TypedValue::TYPE_UINT64_ARRAY:
             setIntegerArray<unsigned long long>(map, key, code, v, path, "uint64");
             return;
-        case TypedValue::TYPE_STRING_ARRAY:
-            setStringArray(map, key, v, path);
-            return;
-        case TypedValue::TYPE_MAP_ARRAY:
-            setMapArray(map, key, v, path, depth);
-            return;
-        default:
-            setSingle(map, key, code, v, path);
+        case TypedValue::TYPE_STRING_ARRAY: setStringArray(map, key, v, path); return;
+        case TypedValue::TYPE_MAP_ARRAY: setMapArray(map, key, v, path, depth); return;
+        default: setSingle(map, key, code, v, path);
     }
 }
 
@@ -229,7 +222,8 @@ bool fitsInt32(const Json& v) {
 
 bool fitsInt64(const Json& v) {
     return !v.is_number_unsigned() ||
-           v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+           v.get<std::uint64_t>() <=
+               static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
 }
 
 // The type a plain JSON value stands for.
@@ -245,8 +239,9 @@ int32_t inferredType(const Json& v, const std::string& path) {
             fail(path, describe(v) + " is above the int64 range");
         case Json::value_t::array: {
             if (v.empty()) {
-                fail(path, "the type of an empty array cannot be inferred; write it as "
-                           "{\"type\": \"int32[]\", \"value\": []} or the like");
+                fail(path,
+                     "the type of an empty array cannot be inferred; write it as "
+                     "{\"type\": \"int32[]\", \"value\": []} or the like");
             }
             bool allIntegers = true, allStrings = true, allObjects = true;
             bool allInt32 = true, allInt64 = true, anyNegative = false;
@@ -264,14 +259,15 @@ int32_t inferredType(const Json& v, const std::string& path) {
             if (allIntegers && allInt32) return TypedValue::TYPE_INT32_ARRAY;
             if (allIntegers && allInt64) return TypedValue::TYPE_INT64_ARRAY;
             if (allIntegers && !anyNegative) return TypedValue::TYPE_UINT64_ARRAY;
-            fail(path, "an array's elements must be all integers (in the int64 or the uint64 "
-                       "range), all strings or all objects");
+            fail(path,
+                 "an array's elements must be all integers (in the int64 or the uint64 "
+                 "range), all strings or all objects");
         }
         case Json::value_t::object:
-            fail(path, "an object is a map only as an element of an array (map[]), or a typed "
-                       "entry {\"type\": ..., \"value\": ...}");
-        default:
-            fail(path, describe(v) + " has no map type");
+            fail(path,
+                 "an object is a map only as an element of an array (map[]), or a typed "
+                 "entry {\"type\": ..., \"value\": ...}");
+        default: fail(path, describe(v) + " has no map type");
     }
 }
 
@@ -487,7 +483,8 @@ std::string firstDifference(const FlattenableMap& built, const FlattenableMap& b
         const std::string path = entryPath(parent, bytesOf(built.keyAt(i)));
         const sp<TypedValue>& read = back.get(built.keyAt(i).c_str());
         if (read == nullptr) {
-            return "key " + path + ": the entry would not read back: a value before it that "
+            return "key " + path +
+                   ": the entry would not read back: a value before it that "
                    "begins with '[' runs to a ']' after it and swallows it";
         }
         std::string d = valueDifference(*built.valueAt(i), *read, path);

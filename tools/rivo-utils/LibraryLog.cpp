@@ -23,9 +23,13 @@ void keepLine(const char* tag, const char* message) {
 // The logger in the form the log library has: the platform's own liblog
 // hands the line's data and its message apart, the stand-in one record.
 #ifdef RIVO_UTILS_PLATFORM_SYSTEM
-void logger(const struct __android_logger_data* data, const char* message) { keepLine(data->tag, message); }
+void logger(const struct __android_logger_data* data, const char* message) {
+    keepLine(data->tag, message);
+}
 #else
-void logger(const struct __android_log_message* message) { keepLine(message->tag, message->message); }
+void logger(const struct __android_log_message* message) {
+    keepLine(message->tag, message->message);
+}
 #endif
 
 }  // namespace

@@ -190,8 +190,7 @@ std::string fourccText(const std::string& codeOrText) {
         return out;
     }
     if (codeOrText.size() != 4) {
-        throw InputError(quote(codeOrText) +
-                         " is neither a number nor a text of four characters");
+        throw InputError(quote(codeOrText) + " is neither a number nor a text of four characters");
     }
     const unsigned int code = CoreUtils::makeFourCCNumber(String8(codeOrText.c_str(), 4));
     char out[32];

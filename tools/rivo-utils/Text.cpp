@@ -117,7 +117,9 @@ std::string displayKey(std::string_view key) {
     return bare ? std::string(key) : quote(key);
 }
 
-std::string bytesOf(const android::String8& text) { return std::string(text.c_str(), text.length()); }
+std::string bytesOf(const android::String8& text) {
+    return std::string(text.c_str(), text.length());
+}
 
 std::string entryPath(const std::string& parent, std::string_view key) {
     const std::string shown = displayKey(key);

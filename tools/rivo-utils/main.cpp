@@ -171,7 +171,8 @@ struct Options {
 };
 
 void writeOut(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
         throw InputError("cannot write to standard output");
     }
 }
@@ -187,8 +188,8 @@ void reportLibraryLog(const char* command, const std::string& prefix, size_t fro
 
 void reportLibraryLogNotKept(const char* command) {
     if (libraryLogCount() > libraryLogLines().size()) {
-        std::fprintf(stderr, "rivo-utils %s: ... and %zu more lines of the library's log\n", command,
-                     libraryLogCount() - libraryLogLines().size());
+        std::fprintf(stderr, "rivo-utils %s: ... and %zu more lines of the library's log\n",
+                     command, libraryLogCount() - libraryLogLines().size());
     }
 }
 
@@ -202,8 +203,8 @@ std::string inputText(Options& o) {
 // Adds the text argument `name` and -f/--file, and the input part of the help.
 void addInput(CLI::App& sub, Options& o, const char* name, const char* what, char requiredByte) {
     o.input.requiredByte = requiredByte;
-    o.textOption = sub.add_option(name, o.input.argument,
-                                  std::string(what) + " (default: standard input)");
+    o.textOption =
+        sub.add_option(name, o.input.argument, std::string(what) + " (default: standard input)");
     o.fileOption = sub.add_option("-f,--file", o.input.file,
                                   "Read the input from FILE (- for standard input)");
     o.fileOption->type_name("FILE")->excludes(o.textOption);
@@ -422,9 +423,7 @@ void configureDataspace(CLI::App& sub, Options& o) {
                kExitHelp);
 }
 
-int runDataspace(Options& o) {
-    return printListOrLookUp(o, "VALUE", dataspaceList, dataspaceName);
-}
+int runDataspace(Options& o) { return printListOrLookUp(o, "VALUE", dataspaceList, dataspaceName); }
 
 void configureFourcc(CLI::App& sub, Options& o) {
     addNumber(sub, o, "CODE|TEXT", "A code (0x76696E74, 1986621044) or four characters (vint)");
@@ -453,14 +452,12 @@ struct Command {
 constexpr Command kCommands[] = {
     {"decode", "Show a map text as an indented tree or typed JSON", configureDecode, runDecode},
     {"encode", "Turn typed or plain JSON into a map text", configureEncode, runEncode},
-    {"check", "Report what in a map text would not survive a round trip", configureCheck,
-     runCheck},
+    {"check", "Report what in a map text would not survive a round trip", configureCheck, runCheck},
     {"event", "Print the name of a status, event or info code, or the code of a name",
      configureEvent, runEvent},
     {"dataspace", "Print the name of a graphics dataspace value, or the value of names",
      configureDataspace, runDataspace},
-    {"fourcc", "Convert between a FourCC code and its four characters", configureFourcc,
-     runFourcc},
+    {"fourcc", "Convert between a FourCC code and its four characters", configureFourcc, runFourcc},
 };
 
 std::string oneLine(std::string text) {
@@ -496,9 +493,10 @@ int main(int argc, char** argv) {
         return kExitBadUsage;
     }
 
-    CLI::App app{"Reads, writes and checks map texts; prints the library's names of status "
-                 "codes, dataspaces and FourCC codes.",
-                 "rivo-utils"};
+    CLI::App app{
+        "Reads, writes and checks map texts; prints the library's names of status "
+        "codes, dataspaces and FourCC codes.",
+        "rivo-utils"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("rivo-utils ") + RIVO_UTILS_VERSION,
                          "Print the version and exit");
@@ -516,7 +514,8 @@ int main(int argc, char** argv) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
         const std::vector<CLI::App*> chosen = app.get_subcommands();
         const std::string helpCommand =
-            chosen.empty() ? "rivo-utils --help" : "rivo-utils " + chosen.front()->get_name() + " --help";
+            chosen.empty() ? "rivo-utils --help"
+                           : "rivo-utils " + chosen.front()->get_name() + " --help";
         std::fprintf(stderr, "rivo-utils: %s (see %s)\n", oneLine(e.what()).c_str(),
                      helpCommand.c_str());
         return kExitBadUsage;

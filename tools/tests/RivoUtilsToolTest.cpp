@@ -211,8 +211,9 @@ TEST(RivoUtilsDecode, JsonRefusesTextThatIsNotUtf8) {
     const Result r = run({"decode", "--json", "m=[k\xff=1@1986621044]@1634689642"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "rivo-utils decode: key m[0].\"k\\xff\": the key is not valid UTF-8 "
-                     "(byte 1), which JSON cannot carry\n");
+    EXPECT_EQ(r.err,
+              "rivo-utils decode: key m[0].\"k\\xff\": the key is not valid UTF-8 "
+              "(byte 1), which JSON cannot carry\n");
 }
 
 // decode --json then encode gives back the identical map text.
@@ -593,9 +594,11 @@ TEST(RivoUtilsNames, PrintTheLibrarysNames) {
         {{"event", "12abc"}, 1, ""},
         {{"event", "0x"}, 1, ""},
         {{"dataspace", "0x08810000"}, 0, "HAL_DATASPACE_V0_SRGB\n"},
-        {{"dataspace", "142671873"}, 0,
+        {{"dataspace", "142671873"},
+         0,
          "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB | HAL_DATASPACE_RANGE_FULL\n"},
-        {{"dataspace", "0"}, 0,
+        {{"dataspace", "0"},
+         0,
          "HAL_DATASPACE_STANDARD_UNSPECIFIED | HAL_DATASPACE_TRANSFER_UNSPECIFIED | "
          "HAL_DATASPACE_RANGE_UNSPECIFIED\n"},
         {{"dataspace", "x"}, 1, ""},
@@ -603,7 +606,11 @@ TEST(RivoUtilsNames, PrintTheLibrarysNames) {
         {{"fourcc", "1634689642"}, 0, "aobj\n"},
         {{"fourcc", "0x41420a43"}, 0, "AB\\x0aC\n"},
         {{"fourcc", "vint"}, 0, "0x76696E74 1986621044\n"},
-        {{"fourcc", "\xff" "ABC"}, 0, "0xFF414243 4282466883\n"},
+        {{"fourcc",
+          "\xff"
+          "ABC"},
+         0,
+         "0xFF414243 4282466883\n"},
         {{"fourcc", "vintage"}, 1, ""},
         {{"fourcc", "ab"}, 1, ""},
     };
@@ -674,13 +681,12 @@ TEST(RivoUtilsUsage, NamesTheNearestSubcommandOfAMisspeltOne) {
 }
 
 TEST(RivoUtilsDecode, CompactJsonIsOneLineWithoutBlanks) {
-    const Result r = run({"decode", "--json", "--compact",
-                          "a=1@1986621044;m=[s=x y@1987277938]@1634689642"});
+    const Result r =
+        run({"decode", "--json", "--compact", "a=1@1986621044;m=[s=x y@1987277938]@1634689642"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              R"({"a":{"type":"int32","value":1},"m":{"type":"map[]",)"
-              R"("value":[{"s":{"type":"string","value":"x y"}}]}})"
-              "\n");
+    EXPECT_EQ(r.out, R"({"a":{"type":"int32","value":1},"m":{"type":"map[]",)"
+                     R"("value":[{"s":{"type":"string","value":"x y"}}]}})"
+                     "\n");
     EXPECT_EQ(run({"encode"}, r.out).out, "a=1@1986621044;m=[s=x y@1987277938]@1634689642\n");
     EXPECT_EQ(run({"decode", "--compact", "a=1@1986621044"}).status, 2);  // needs --json
 }
@@ -706,7 +712,8 @@ TEST(RivoUtilsInput, ReadsTheTextFromTheFileGivenWithF) {
         {{"decode", "-f", text.path()}, 0, "a: string \"x\"\nb: int32 2\n"},
         {{"decode", "--file", text.path()}, 0, "a: string \"x\"\nb: int32 2\n"},
         {{"encode", "-f", json.path()}, 0, "a=x@1987277938;b=2@1986621044\n"},
-        {{"check", "-f", repeated.path()}, 1,
+        {{"check", "-f", repeated.path()},
+         1,
          "offset 15: repeated key a (first at offset 0): the last one wins\n"},
         {{"encode", "-f", longFile.path()}, 1, ""},  // a map text is no JSON
         {{"check", "-f", longFile.path()}, 0, ""},

@@ -91,8 +91,9 @@ void CoreUtils::writeExtra(Parcel* parcel, AString& temp, List<AString>& files,
     parcel->writeString16(String16(temp.c_str()));
     ++entries;
 
-    if (writeArray(*parcel, "files", EXTRA_TAG_STRING_ARRAY, files,
-                   [](Parcel& p, const AString& file) { p.writeString16(String16(file.c_str())); })) {
+    if (writeArray(
+            *parcel, "files", EXTRA_TAG_STRING_ARRAY, files,
+            [](Parcel& p, const AString& file) { p.writeString16(String16(file.c_str())); })) {
         ++entries;
     }
     if (writeArray(*parcel, "times", EXTRA_TAG_INT64_ARRAY, times,
@@ -133,9 +134,7 @@ void CoreUtils::readExtra(Parcel* parcel, String16& temp, List<String16>& files,
                 keepReading = readArray(*parcel, kMinInt64Bytes, readInt64,
                                         isName(name, kTimesName) ? &times : nullptr);
                 break;
-            default:
-                keepReading = false;
-                break;
+            default: keepReading = false; break;
         }
         if (!keepReading) return;
     }

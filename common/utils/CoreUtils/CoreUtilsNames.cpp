@@ -57,8 +57,8 @@ const char* CoreUtils::getEventString(int code) {
 
 String8 CoreUtils::makeFourCCString(unsigned int code) {
     return String8::format("%c%c%c%c", static_cast<int>((code >> 24) & 0xFF),
-                           static_cast<int>((code >> 16) & 0xFF), static_cast<int>((code >> 8) & 0xFF),
-                           static_cast<int>(code & 0xFF));
+                           static_cast<int>((code >> 16) & 0xFF),
+                           static_cast<int>((code >> 8) & 0xFF), static_cast<int>(code & 0xFF));
 }
 
 unsigned int CoreUtils::makeFourCCNumber(String8 text) {

@@ -69,7 +69,9 @@ sp<TypedValue> singleValue(int32_t type, int32_t size, Field Payload::*slot, Val
 const String8& asElement(const String8& text) { return text; }
 String8 asElement(const AString& text) { return String8(text.c_str(), text.size()); }
 template <typename T>
-T asElement(T value) { return value; }
+T asElement(T value) {
+    return value;
+}
 
 // A new array value of `type` holding copies of `values` in a new list at
 // `slot`, mSize the element count; null when `values` has no elements.
@@ -102,12 +104,11 @@ size_t entryCost(size_t keyLength) {
 // map array are written through their virtual flatten(), whose signature is
 // fixed, so the depth crosses that call here rather than as a parameter.
 struct FlattenNesting {
-    int depth = 0;         // of the map whose flatten() runs; 0 for the outermost
+    int depth = 0;           // of the map whose flatten() runs; 0 for the outermost
     bool cutLogged = false;  // the outermost call has logged its depth line
-    int quiet = 0;         // above 0 while set() tries maps out: no log lines
+    int quiet = 0;           // above 0 while set() tries maps out: no log lines
 };
 thread_local FlattenNesting tFlattenNesting;
-
 
 // This library's rule for map arrays given to set(): each map's text must
 // balance its brackets (see appendElementText), checked once here, so that a
@@ -166,11 +167,13 @@ void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
     // This library's rule: a null value, or a string value without its
     // string, is refused, so that the map never holds a value that flatten()
     // cannot write.
-    if (value == nullptr || (value->mType == TypedValue::TYPE_STRING && value->mValue.stringValue == nullptr)) {
+    if (value == nullptr ||
+        (value->mType == TypedValue::TYPE_STRING && value->mValue.stringValue == nullptr)) {
         maptext::logRefused(maptext::kNullValueFormat, key);
         return;
     }
-    if (value->mType == TypedValue::TYPE_STRING && std::strpbrk(value->mValue.stringValue->c_str(), "=;") != nullptr) {
+    if (value->mType == TypedValue::TYPE_STRING &&
+        std::strpbrk(value->mValue.stringValue->c_str(), "=;") != nullptr) {
         maptext::logRefused(maptext::kInvalidStringFormat, value->mValue.stringValue->c_str());
         return;
     }
@@ -188,8 +191,8 @@ void FlattenableMap::set(const char* key, const char* value) {
 }
 
 void FlattenableMap::set(const char* key, const String8& value) {
-    set(key, singleValue(TypedValue::TYPE_STRING, maptext::sizeField(value.length()), &Payload::stringValue,
-                         new String8(value)));
+    set(key, singleValue(TypedValue::TYPE_STRING, maptext::sizeField(value.length()),
+                         &Payload::stringValue, new String8(value)));
 }
 
 void FlattenableMap::set(const char* key, bool value) {
@@ -210,33 +213,41 @@ void FlattenableMap::set(const char* key, float value) {
 
 // The list forms store nothing, and log nothing, for an empty list.
 void FlattenableMap::set(const char* key, List<int>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List)) set(key, typed);
+    if (sp<TypedValue> typed =
+            arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List))
+        set(key, typed);
 }
 
 void FlattenableMap::set(const char* key, List<long long>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List)) set(key, typed);
+    if (sp<TypedValue> typed =
+            arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List))
+        set(key, typed);
 }
 
 void FlattenableMap::set(const char* key, List<unsigned long long>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_UINT64_ARRAY, values, &Payload::uint64List)) {
+    if (sp<TypedValue> typed =
+            arrayValue(TypedValue::TYPE_UINT64_ARRAY, values, &Payload::uint64List)) {
         set(key, typed);
     }
 }
 
 void FlattenableMap::set(const char* key, List<String8>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
+    if (sp<TypedValue> typed =
+            arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
         set(key, typed);
     }
 }
 
 void FlattenableMap::set(const char* key, List<AString>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
+    if (sp<TypedValue> typed =
+            arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
         set(key, typed);
     }
 }
 
 void FlattenableMap::set(const char* key, List<sp<FlattenableMap>>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList)) set(key, typed);
+    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList))
+        set(key, typed);
 }
 
 const sp<TypedValue>& FlattenableMap::get(const char* key) const {
@@ -246,7 +257,6 @@ const sp<TypedValue>& FlattenableMap::get(const char* key) const {
 
 bool FlattenableMap::contains(const char* key) const { return findKey(mMap, key) >= 0; }
 
-
 // This library's rule: flatten() nests no deeper than unflatten() reads. A
 // map at depth kMaxNestingDepth is written as an empty map, which is what
 // unflatten() would keep of it, so a map that holds itself returns.
@@ -254,8 +264,8 @@ String8 FlattenableMap::flatten() {
     FlattenNesting& nesting = tFlattenNesting;
     if (nesting.depth >= kMaxNestingDepth) {
         if (mMap.size() != 0 && !nesting.cutLogged && nesting.quiet == 0) {
-            __android_log_print(ANDROID_LOG_ERROR, maptext::kLogTag, maptext::kFlattenOverDepthFormat,
-                                kMaxNestingDepth);
+            __android_log_print(ANDROID_LOG_ERROR, maptext::kLogTag,
+                                maptext::kFlattenOverDepthFormat, kMaxNestingDepth);
             nesting.cutLogged = true;
         }
         return String8();
@@ -286,7 +296,8 @@ void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, c
     maptext::appendCText(out, flatten());
     if (!maptext::bracketsBalance(out.data() + start, out.data() + out.size())) {
         out.truncate(start);
-        if (tFlattenNesting.quiet == 0) maptext::logUnbalancedMap(maptext::kUnbalancedMapWrittenEmptyFormat, index, key);
+        if (tFlattenNesting.quiet == 0)
+            maptext::logUnbalancedMap(maptext::kUnbalancedMapWrittenEmptyFormat, index, key);
     }
 }
 
@@ -312,7 +323,8 @@ void FlattenableMap::unflatten(const String8& text) {
     read.finish();
 }
 
-void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& list) {
+void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
+                                 maptext::EntryList& list) {
     using maptext::findFirst;
     maptext::ReadObserver* const observer = list.observer;
     // This library's rule for nesting: a map this deep is left empty, so that
@@ -354,7 +366,8 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         }
         const size_t keyLength = static_cast<size_t>(equals - cursor);
         if (keyLength > kMaxEntryLength) {
-            if (list.mayLog()) maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
+            if (list.mayLog())
+                maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
             if (observer != nullptr) observer->keyOverLimit(cursor, keyLength);
             break;
         }
@@ -368,9 +381,11 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         // The last value, which no ';' ends, has no length limit.
         if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
             if (list.mayLog()) {
-                maptext::logOverLength(maptext::kOverLengthOfEntry, value, end, static_cast<size_t>(valueEnd - value));
+                maptext::logOverLength(maptext::kOverLengthOfEntry, value, end,
+                                       static_cast<size_t>(valueEnd - value));
             }
-            if (observer != nullptr) observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
+            if (observer != nullptr)
+                observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
             break;
         }
         if (!list.charge(entryCost(keyLength))) break;
@@ -378,12 +393,14 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth, m
         sp<TypedValue> parsed = list.values.newValue();
         if (!parsed->parse(value, valueEnd, depth, list)) break;
         if (observer != nullptr) {
-            observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr, parsed->mType);
+            observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr,
+                                parsed->mType);
         }
         bool replaced = false;
         if (entries.size() != base) {
             PendingEntry& previous = entries.back();
-            const int order = maptext::compareKeys(cursor, keyLength, previous.key, previous.keyLength);
+            const int order =
+                maptext::compareKeys(cursor, keyLength, previous.key, previous.keyLength);
             if (order == 0) {
                 // A key equal to the one just before replaces it, as the last
                 // of equal keys wins in any order: a run of one key holds one

@@ -38,8 +38,9 @@ namespace {
 // bounds the log lines and charges each array element (the value itself is
 // charged by its reader). Out of line: TypedValue::parse recurses through map
 // arrays, and its frame then holds only what a map array needs.
-__attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, const char* text, const char* at,
-                                           const char* end, maptext::ReadObserver* observer,
+__attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, const char* text,
+                                           const char* at, const char* end,
+                                           maptext::ReadObserver* observer,
                                            maptext::EntryList& read) {
     using maptext::cutElements;
     using maptext::HeapCost;
@@ -55,49 +56,59 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
         case TypedValue::TYPE_INT32: value.mValue.int32Value = maptext::readInt32(text, at); break;
         case TypedValue::TYPE_INT64: value.mValue.int64Value = maptext::readInt64(text, at); break;
         case TypedValue::TYPE_FLOAT: value.mValue.floatValue = maptext::readFloat(text, at); break;
-        case TypedValue::TYPE_BOOL: value.mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0; break;
-        case TypedValue::TYPE_STRING: value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text)); break;
+        case TypedValue::TYPE_BOOL:
+            value.mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0;
+            break;
+        case TypedValue::TYPE_STRING:
+            value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text));
+            break;
         case TypedValue::TYPE_INT32_ARRAY: {
             List<int>* const list = value.mValue.int32List = new List<int>();
-            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>, observer, read,
-                                    [list, &read](const char* b, const char* e) {
-                                        if (!read.charge(HeapCost::listNode<int>())) return false;
-                                        list->push_back(maptext::readInt32(b, e));
-                                        return true;
-                                    });
+            announced =
+                cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>,
+                            observer, read, [list, &read](const char* b, const char* e) {
+                                if (!read.charge(HeapCost::listNode<int>())) return false;
+                                list->push_back(maptext::readInt32(b, e));
+                                return true;
+                            });
             break;
         }
         case TypedValue::TYPE_INT64_ARRAY: {
             List<long long>* const list = value.mValue.int64List = new List<long long>();
-            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>, observer, read,
-                                    [list, &read](const char* b, const char* e) {
-                                        if (!read.charge(HeapCost::listNode<long long>())) return false;
-                                        list->push_back(maptext::readInt64(b, e));
-                                        return true;
-                                    });
+            announced =
+                cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>,
+                            observer, read, [list, &read](const char* b, const char* e) {
+                                if (!read.charge(HeapCost::listNode<long long>())) return false;
+                                list->push_back(maptext::readInt64(b, e));
+                                return true;
+                            });
             break;
         }
         case TypedValue::TYPE_UINT64_ARRAY: {
-            List<unsigned long long>* const list = value.mValue.uint64List = new List<unsigned long long>();
-            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>, observer, read,
-                                    [list, &read](const char* b, const char* e) {
-                                        if (!read.charge(HeapCost::listNode<unsigned long long>())) return false;
-                                        list->push_back(maptext::readUint64(b, e));
-                                        return true;
-                                    });
+            List<unsigned long long>* const list = value.mValue.uint64List =
+                new List<unsigned long long>();
+            announced =
+                cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>,
+                            observer, read, [list, &read](const char* b, const char* e) {
+                                if (!read.charge(HeapCost::listNode<unsigned long long>()))
+                                    return false;
+                                list->push_back(maptext::readUint64(b, e));
+                                return true;
+                            });
             break;
         }
         case TypedValue::TYPE_STRING_ARRAY: {
             List<String8>* const list = value.mValue.stringList = new List<String8>();
-            announced = cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>, observer, read,
-                                    [list, &read](const char* b, const char* e) {
-                                        const size_t length = static_cast<size_t>(e - b);
-                                        if (!read.charge(HeapCost::listNode<String8>() + HeapCost::string(length))) {
-                                            return false;
-                                        }
-                                        list->push_back(String8(b, length));
-                                        return true;
-                                    });
+            announced = cutElements(
+                text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>, observer, read,
+                [list, &read](const char* b, const char* e) {
+                    const size_t length = static_cast<size_t>(e - b);
+                    if (!read.charge(HeapCost::listNode<String8>() + HeapCost::string(length))) {
+                        return false;
+                    }
+                    list->push_back(String8(b, length));
+                    return true;
+                });
             break;
         }
         default:
@@ -145,7 +156,9 @@ TypedValue::TypedValue(const String8& text) : TypedValue() {
     read.finish();
 }
 
-sp<TypedValue> TypedValue::create(const String8& text) { return sp<TypedValue>(new TypedValue(text)); }
+sp<TypedValue> TypedValue::create(const String8& text) {
+    return sp<TypedValue>(new TypedValue(text));
+}
 
 namespace {
 
@@ -223,28 +236,33 @@ void TypedValue::appendText(TextBuffer& out, const char* key) const {
             appendTypeCode<TYPE_STRING>(out);
             break;
         case TYPE_INT32_ARRAY:
-            appendElements(out, mValue.int32List, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>,
+            appendElements(out, mValue.int32List,
+                           maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>,
                            [](TextBuffer& o, int e) { appendInteger(o, e); });
             appendTypeCode<TYPE_INT32_ARRAY>(out);
             break;
         case TYPE_INT64_ARRAY:
-            appendElements(out, mValue.int64List, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>,
+            appendElements(out, mValue.int64List,
+                           maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>,
                            [](TextBuffer& o, long long e) { appendInteger(o, e); });
             appendTypeCode<TYPE_INT64_ARRAY>(out);
             break;
         case TYPE_UINT64_ARRAY:
             // Written in the signed form: 2^63 and above read as negative.
-            appendElements(out, mValue.uint64List, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>,
-                           [](TextBuffer& o, unsigned long long e) { appendInteger(o, static_cast<long long>(e)); });
+            appendElements(out, mValue.uint64List,
+                           maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>,
+                           [](TextBuffer& o, unsigned long long e) {
+                               appendInteger(o, static_cast<long long>(e));
+                           });
             appendTypeCode<TYPE_UINT64_ARRAY>(out);
             break;
         case TYPE_STRING_ARRAY:
-            appendElements(out, mValue.stringList, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>,
+            appendElements(out, mValue.stringList,
+                           maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>,
                            [](TextBuffer& o, const String8& e) { maptext::appendCText(o, e); });
             appendTypeCode<TYPE_STRING_ARRAY>(out);
             break;
-        case TYPE_MAP_ARRAY:
-        {
+        case TYPE_MAP_ARRAY: {
             size_t index = 0;
             appendElements(out, mValue.mapList, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>,
                            [&index, key](TextBuffer& o, const sp<FlattenableMap>& map) {
@@ -316,15 +334,17 @@ bool TypedValue::parse(const char* text, const char* end, int depth, maptext::En
     // The maps are read with the observer only when it wants this array's
     // elements; it is back in place for the entries after this value.
     maptext::ReadObserver* const observer = entries.observer;
-    if (observer != nullptr && !observer->arrayPayload(code.code, text, code.at)) entries.observer = nullptr;
+    if (observer != nullptr && !observer->arrayPayload(code.code, text, code.at))
+        entries.observer = nullptr;
     List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
     const size_t announced = maptext::cutElements(
-        text, code.at, end, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>, entries.observer, entries,
-        [list, depth, &entries](const char* b, const char* e) {
+        text, code.at, end, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>, entries.observer,
+        entries, [list, depth, &entries](const char* b, const char* e) {
             using maptext::HeapCost;
             // The map and its node in the list (its entries are charged as
             // they are read).
-            if (!entries.charge(HeapCost::refCounted<FlattenableMap>() + HeapCost::listNode<sp<FlattenableMap>>())) {
+            if (!entries.charge(HeapCost::refCounted<FlattenableMap>() +
+                                HeapCost::listNode<sp<FlattenableMap>>())) {
                 return false;
             }
             sp<FlattenableMap> map = new FlattenableMap();

@@ -1,8 +1,8 @@
 // Status codes shared by the platform utility types.
 #pragma once
 
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 
 namespace android {
 

@@ -3,9 +3,9 @@
 // after the position (by move, not copy). Keys are ordered by operator<.
 #pragma once
 
+#include <sys/types.h>
 #include <algorithm>
 #include <cstddef>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -39,7 +39,9 @@ public:
         return NAME_NOT_FOUND;
     }
     // The value of `key`; `key` must be present.
-    const V& valueFor(const K& key) const { return mItems[static_cast<size_t>(indexOfKey(key))].second; }
+    const V& valueFor(const K& key) const {
+        return mItems[static_cast<size_t>(indexOfKey(key))].second;
+    }
     const K& keyAt(size_t index) const { return mItems[index].first; }
     const V& valueAt(size_t index) const { return mItems[index].second; }
     V& editValueAt(size_t index) { return mItems[index].second; }
@@ -70,8 +72,10 @@ private:
         size_t hi = mItems.size();
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
-            if (mItems[mid].first < key) lo = mid + 1;
-            else hi = mid;
+            if (mItems[mid].first < key)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         return lo;
     }

@@ -42,14 +42,32 @@ class List {
 
         Ref operator*() const { return static_cast<Node*>(mNode)->value; }
         Ptr operator->() const { return &static_cast<Node*>(mNode)->value; }
-        Iter& operator++() { mNode = mNode->next; return *this; }
-        Iter operator++(int) { Iter old = *this; mNode = mNode->next; return old; }
-        Iter& operator--() { mNode = mNode->prev; return *this; }
-        Iter operator--(int) { Iter old = *this; mNode = mNode->prev; return old; }
+        Iter& operator++() {
+            mNode = mNode->next;
+            return *this;
+        }
+        Iter operator++(int) {
+            Iter old = *this;
+            mNode = mNode->next;
+            return old;
+        }
+        Iter& operator--() {
+            mNode = mNode->prev;
+            return *this;
+        }
+        Iter operator--(int) {
+            Iter old = *this;
+            mNode = mNode->prev;
+            return old;
+        }
         template <typename R, typename P>
-        bool operator==(const Iter<R, P>& o) const { return mNode == o.node(); }
+        bool operator==(const Iter<R, P>& o) const {
+            return mNode == o.node();
+        }
         template <typename R, typename P>
-        bool operator!=(const Iter<R, P>& o) const { return mNode != o.node(); }
+        bool operator!=(const Iter<R, P>& o) const {
+            return mNode != o.node();
+        }
         NodeBase* node() const { return mNode; }
 
     private:

@@ -7,12 +7,12 @@
 // one string's c_str() never changes another string.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
 
 #include <utils/Errors.h>
 

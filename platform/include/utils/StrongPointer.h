@@ -109,26 +109,48 @@ private:
 };
 
 template <typename T, typename U>
-bool operator==(const sp<T>& a, const sp<U>& b) noexcept { return a.get() == b.get(); }
+bool operator==(const sp<T>& a, const sp<U>& b) noexcept {
+    return a.get() == b.get();
+}
 template <typename T, typename U>
-bool operator!=(const sp<T>& a, const sp<U>& b) noexcept { return a.get() != b.get(); }
+bool operator!=(const sp<T>& a, const sp<U>& b) noexcept {
+    return a.get() != b.get();
+}
 template <typename T, typename U>
-bool operator==(const sp<T>& a, const U* b) noexcept { return a.get() == b; }
+bool operator==(const sp<T>& a, const U* b) noexcept {
+    return a.get() == b;
+}
 template <typename T, typename U>
-bool operator!=(const sp<T>& a, const U* b) noexcept { return a.get() != b; }
+bool operator!=(const sp<T>& a, const U* b) noexcept {
+    return a.get() != b;
+}
 template <typename T, typename U>
-bool operator==(const T* a, const sp<U>& b) noexcept { return a == b.get(); }
+bool operator==(const T* a, const sp<U>& b) noexcept {
+    return a == b.get();
+}
 template <typename T, typename U>
-bool operator!=(const T* a, const sp<U>& b) noexcept { return a != b.get(); }
+bool operator!=(const T* a, const sp<U>& b) noexcept {
+    return a != b.get();
+}
 template <typename T>
-bool operator==(const sp<T>& a, std::nullptr_t) noexcept { return a.get() == nullptr; }
+bool operator==(const sp<T>& a, std::nullptr_t) noexcept {
+    return a.get() == nullptr;
+}
 template <typename T>
-bool operator!=(const sp<T>& a, std::nullptr_t) noexcept { return a.get() != nullptr; }
+bool operator!=(const sp<T>& a, std::nullptr_t) noexcept {
+    return a.get() != nullptr;
+}
 template <typename T>
-bool operator==(std::nullptr_t, const sp<T>& a) noexcept { return a.get() == nullptr; }
+bool operator==(std::nullptr_t, const sp<T>& a) noexcept {
+    return a.get() == nullptr;
+}
 template <typename T>
-bool operator!=(std::nullptr_t, const sp<T>& a) noexcept { return a.get() != nullptr; }
+bool operator!=(std::nullptr_t, const sp<T>& a) noexcept {
+    return a.get() != nullptr;
+}
 template <typename T, typename U>
-bool operator<(const sp<T>& a, const sp<U>& b) noexcept { return a.get() < b.get(); }
+bool operator<(const sp<T>& a, const sp<U>& b) noexcept {
+    return a.get() < b.get();
+}
 
 }  // namespace android

@@ -14,12 +14,13 @@
 #include "FlattenableMap/internal/TextBuffer.h"
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 // Appends "[e1<separator>e2...]", each element by `appendElement(out,
 // element)`; a null list writes as "[]".
 template <typename Element, typename AppendElement>
-void appendElements(TextBuffer& out, const List<Element>* list, char separator, AppendElement appendElement) {
+void appendElements(TextBuffer& out, const List<Element>* list, char separator,
+                    AppendElement appendElement) {
     out.append('[');
     if (list != nullptr) {
         bool first = true;
@@ -45,15 +46,16 @@ void appendElements(TextBuffer& out, const List<Element>* list, char separator, 
 // cutting; `observer`, when not null, is told of it and of each element
 // taken. Returns the announced count.
 template <typename AddElement>
-size_t cutElements(const char* payload, const char* payloadEnd, const char* valueEnd, char separator,
-                   ReadObserver* observer, EntryList& read, AddElement addElement) {
+size_t cutElements(const char* payload, const char* payloadEnd, const char* valueEnd,
+                   char separator, ReadObserver* observer, EntryList& read, AddElement addElement) {
     if (payloadEnd - payload <= 2) return 0;
     const size_t announced = 1 + countByte(payload + 1, payloadEnd - 1, separator);
     const char* cursor = payload + 1;
     for (size_t i = 0; i < announced; ++i) {
         const char* elementEnd = findFirst(cursor, payloadEnd, separator);
         if (elementEnd == nullptr) elementEnd = findLast(cursor, payloadEnd, ']');
-        const size_t length = static_cast<size_t>((elementEnd != nullptr ? elementEnd : payloadEnd) - cursor);
+        const size_t length =
+            static_cast<size_t>((elementEnd != nullptr ? elementEnd : payloadEnd) - cursor);
         if (elementEnd == nullptr || length > TypedValue::kMaxElementLength) {
             if (read.mayLog()) logOverLength(kOverLengthOfElement, cursor, valueEnd, length);
             if (observer != nullptr) {

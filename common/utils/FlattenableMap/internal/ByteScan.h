@@ -11,7 +11,7 @@
 #include <utils/String8.h>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 // White space as the C locale has it, whatever the process locale: ' ',
 // '\t', '\n', '\v', '\f', '\r'. Bytes from 0x80 up are never white space.

@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "FlattenableMap/internal/FormatTexts.h"
 #include <utility>
+#include "FlattenableMap/internal/FormatTexts.h"
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 EntryList::EntryList(size_t textLength, const char* reader)
     : mReader(reader),
       mTextLength(textLength),
-      mBudget(textLength <= (SIZE_MAX - FlattenableMap::kHeapBytesPerRead) / FlattenableMap::kHeapBytesPerTextByte
-                  ? textLength * FlattenableMap::kHeapBytesPerTextByte + FlattenableMap::kHeapBytesPerRead
+      mBudget(textLength <= (SIZE_MAX - FlattenableMap::kHeapBytesPerRead) /
+                                FlattenableMap::kHeapBytesPerTextByte
+                  ? textLength * FlattenableMap::kHeapBytesPerTextByte +
+                        FlattenableMap::kHeapBytesPerRead
                   : SIZE_MAX),
       mBudgetLeft(mBudget),
       mLineLimit(FlattenableMap::kMaxLogLines) {}
@@ -45,15 +47,16 @@ BracketMatches::BracketMatches(const char* begin, const char* end) {
 
 // Out of line: FlattenableMap::unflattenAt recurses through nested maps, and
 // its frame stays small without this.
-__attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<PendingEntry>& entries, size_t base,
-                                               bool ascending, bool descending) {
+__attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<PendingEntry>& entries,
+                                               size_t base, bool ascending, bool descending) {
     const auto first = entries.begin() + static_cast<ptrdiff_t>(base);
     const bool sorted = ascending || descending;
     if (descending && !ascending) {
         std::reverse(first, entries.end());
     } else if (!sorted) {
-        std::stable_sort(first, entries.end(),
-                         [](const PendingEntry& a, const PendingEntry& b) { return compareKeys(a, b) < 0; });
+        std::stable_sort(first, entries.end(), [](const PendingEntry& a, const PendingEntry& b) {
+            return compareKeys(a, b) < 0;
+        });
     }
     // Of equal keys the last in the text wins: the sort kept them in text
     // order, and only the last of each run is stored. Keys that all ascend or
@@ -66,7 +69,8 @@ __attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<Pending
     }
     map.setCapacity(stored);
     for (size_t i = base; i < entries.size(); ++i) {
-        if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0) continue;
+        if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0)
+            continue;
         // The platform's add() copies the pair it is given: the value is
         // moved in after, so that its count is not taken and dropped again.
         const ssize_t index =

@@ -20,7 +20,7 @@
 #include "FlattenableMap/internal/ValuePool.h"
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 class ReadObserver;
 
@@ -40,7 +40,8 @@ inline int compareKeys(const char* a, size_t aLength, const char* b, size_t bLen
         if (x != y) break;
     }
     for (; i < head; ++i) {
-        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
     }
     const int order = common > head ? std::memcmp(a + head, b + head, common - head) : 0;
     if (order != 0) return order;
@@ -181,7 +182,8 @@ public:
     // Each call asks for a '[' after the one before.
     const char* closeOf(const char* bracket) {
         while (mNext < mPairs.size() && mPairs[mNext].open < bracket) ++mNext;
-        return mNext < mPairs.size() && mPairs[mNext].open == bracket ? mPairs[mNext].close : nullptr;
+        return mNext < mPairs.size() && mPairs[mNext].open == bracket ? mPairs[mNext].close
+                                                                      : nullptr;
     }
 
 private:
@@ -199,7 +201,8 @@ private:
 // closes: the search starts at the value's first byte, as for a value without
 // brackets, so that the entry does not swallow the entries after it.
 // `matches` is made at the first such '[' and answers all later ones.
-inline const char* valueEndSearchStart(const char* value, const char* end, std::unique_ptr<BracketMatches>& matches) {
+inline const char* valueEndSearchStart(const char* value, const char* end,
+                                       std::unique_ptr<BracketMatches>& matches) {
     if (value == end || *value != '[') return value;
     if (matches != nullptr) {
         const char* const close = matches->closeOf(value);

@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 // Room for any text writeGeneralFloat() writes (the longest, as
 // "-1.17549e-38", have 12 bytes).
@@ -21,7 +21,7 @@ namespace floattext {
 
 // 10^k for k in [0, 10]: times a float's 24-bit significand, below 2^58.
 inline constexpr uint64_t kPowersOfTen[] = {
-    1ULL,      10ULL,      100ULL,      1000ULL,      10000ULL,      100000ULL,
+    1ULL,       10ULL,       100ULL,       1000ULL,       10000ULL,       100000ULL,
     1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
 };
 
@@ -31,8 +31,9 @@ inline constexpr uint64_t kPowersOfTen[] = {
 // of at most 64 bits, without division of 64-bit values.
 inline char* writeFixedStyle(char* to, uint32_t bits) {
     const uint32_t exponentField = (bits >> 23) & 0xFF;
-    if (exponentField == 0 || exponentField == 0xFF) return nullptr;  // zero, subnormal, infinite, NaN
-    const uint64_t significand = (bits & 0x7FFFFF) | 0x800000;      // |value| = significand / 2^shift
+    if (exponentField == 0 || exponentField == 0xFF)
+        return nullptr;                                         // zero, subnormal, infinite, NaN
+    const uint64_t significand = (bits & 0x7FFFFF) | 0x800000;  // |value| = significand / 2^shift
     const int shift = 150 - static_cast<int>(exponentField);
     // |value| below 2^-17 is below 10^-5; at or above 2^20, at or above 10^6.
     if (shift < 4 || shift > 40) return nullptr;
@@ -112,7 +113,8 @@ inline char* writeGeneralFloat(char* to, float value) {
         std::memcpy(to, text, length);
         return to + length;
     }
-    return std::to_chars(to, to + kMaxFloatTextLength, static_cast<double>(value), std::chars_format::general, 6)
+    return std::to_chars(to, to + kMaxFloatTextLength, static_cast<double>(value),
+                         std::chars_format::general, 6)
         .ptr;
 }
 

@@ -3,15 +3,17 @@
 #include <algorithm>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 String8 logText(const char* begin, const char* end) {
     constexpr size_t kLogTextLimit = 4096;
     return String8(begin, std::min(static_cast<size_t>(end - begin), kLogTextLimit));
 }
 
-__attribute__((noinline)) void logOverLength(const char* reader, const char* from, const char* end, size_t length) {
-    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverLengthFormat, reader, logText(from, end).c_str(), length);
+__attribute__((noinline)) void logOverLength(const char* reader, const char* from, const char* end,
+                                             size_t length) {
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverLengthFormat, reader,
+                        logText(from, end).c_str(), length);
 }
 
 void logOverBudget(const char* reader, size_t budget, size_t textLength) {
@@ -23,11 +25,13 @@ void logLinesLeftOut(const char* reader, size_t count) {
 }
 
 void logOverDepth(const char* text, const char* end, int bound) {
-    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverDepthFormat, logText(text, end).c_str(), bound);
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverDepthFormat, logText(text, end).c_str(),
+                        bound);
 }
 
 void logOutsideFormat(const char* text, const char* end) {
-    __android_log_print(ANDROID_LOG_WARN, kLogTag, kOutsideFormatFormat, logText(text, end).c_str());
+    __android_log_print(ANDROID_LOG_WARN, kLogTag, kOutsideFormatFormat,
+                        logText(text, end).c_str());
 }
 
 void logRefused(const char* format, const char* text) {

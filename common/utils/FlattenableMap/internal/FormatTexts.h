@@ -10,7 +10,7 @@
 #include <utils/String8.h>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 // The tag of every log line of TypedValue and FlattenableMap. A constant of
 // its own rather than the LOG_TAG macro, which the platform's headers define
@@ -20,10 +20,12 @@ inline constexpr char kLogTag[] = "FlattenableMap";
 // The fatal assertions end the process through the platform's fatal log
 // assertion with these messages: a source location and a fixed text, as
 // crash logs have always shown them.
-inline constexpr char kUnknownTypeMessage[] = "common/utils/FlattenableMap.cpp:319 Should not be here. ";
+inline constexpr char kUnknownTypeMessage[] =
+    "common/utils/FlattenableMap.cpp:319 Should not be here. ";
 inline constexpr char kValueTextWithoutAtMessage[] =
     "common/utils/FlattenableMap.cpp:335 CHECK(s != nullptr && e != nullptr) failed.";
-inline constexpr char kSplitSizeMessage[] = "common/utils/FlattenableMap.cpp:343 CHECK(size > 0) failed.";
+inline constexpr char kSplitSizeMessage[] =
+    "common/utils/FlattenableMap.cpp:343 CHECK(size > 0) failed.";
 
 // The log lines (priority in brackets). Each takes the arguments its
 // conversions name.
@@ -45,10 +47,12 @@ inline constexpr char kOverBudgetFormat[] =
 // [6] the last line of a read that left log lines out: <reader>, how many.
 inline constexpr char kLinesLeftOutFormat[] = "%sunflatten left out %zu more log lines";
 // [5] a value text without '@' or with a type code that is none of the ten.
-inline constexpr char kOutsideFormatFormat[] = "TypedValue \"%s\" is outside the value text format, kept as a string";
+inline constexpr char kOutsideFormatFormat[] =
+    "TypedValue \"%s\" is outside the value text format, kept as a string";
 // [5] set() refusing a key, a value, a string value.
 inline constexpr char kInvalidKeyFormat[] = "Key \"%s\"contains invalid character (= or ; or @)";
-inline constexpr char kNullValueFormat[] = "Value for key \"%s\" is null or a string value without its string";
+inline constexpr char kNullValueFormat[] =
+    "Value for key \"%s\" is null or a string value without its string";
 inline constexpr char kInvalidStringFormat[] = "Value \"%s\"contains invalid character (= or ;)";
 // [5] set() refusing a map array one of whose maps' texts would not read back
 // as that map (its brackets do not balance): the key, the map's index.
@@ -57,12 +61,14 @@ inline constexpr char kUnbalancedMapArrayFormat[] =
 // [5] set() refusing a string array whose elements, joined, do not balance
 // their brackets while one holds ';': the key.
 inline constexpr char kUnbalancedStringArrayFormat[] =
-    "String array \"%s\" would not read back (its brackets do not balance and an element holds ;), nothing stored";
+    "String array \"%s\" would not read back (its brackets do not balance and an element holds ;), "
+    "nothing stored";
 // [5] flatten() writing a map of a map array as an empty map, as its text
 // would not read back as that map: the map's index, the key ("" for a value
 // written alone).
 inline constexpr char kUnbalancedMapWrittenEmptyFormat[] =
-    "Map %zu of map array \"%s\" would not read back (its brackets do not balance), written as an empty map";
+    "Map %zu of map array \"%s\" would not read back (its brackets do not balance), written as an "
+    "empty map";
 
 // The text [begin, end) as a terminated text for a log line. The platform log
 // keeps about 4 KiB of a message, so longer texts are cut here first; the line

@@ -9,7 +9,7 @@
 #include <version>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 float readFloatByStrtof(const char* p, const char* end) {
     // The copy is kept inside the string object for the short texts that come here.
@@ -24,7 +24,8 @@ float readFloat(const char* p, const char* end) {
 #if defined(__cpp_lib_to_chars)
     // from_chars reads these the same as strtof does.
     const char* const digits = p != end && *p == '-' ? p + 1 : p;
-    const bool hexPrefix = end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    const bool hexPrefix =
+        end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
     if (digits != end && (isDigit(*digits) || *digits == '.') && !hexPrefix) {
         float value;
         if (std::from_chars(p, end, value).ec == std::errc()) return value;

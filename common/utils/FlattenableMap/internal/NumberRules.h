@@ -23,15 +23,15 @@
 #include "FlattenableMap/internal/ByteScan.h"
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 // An integer text as the strtol family with base 0 reads it, before it is
 // fitted to a type.
 struct ScannedInteger {
     uint64_t magnitude = 0;
     bool negative = false;
-    bool overflow = false;         // the digits do not fit in 64 bits
-    const char* stop = nullptr;    // after the last digit; the text's start without digits
+    bool overflow = false;       // the digits do not fit in 64 bits
+    const char* stop = nullptr;  // after the last digit; the text's start without digits
 };
 
 // The value of `c` as a digit of base 36 at most; 36 for any other byte.
@@ -132,7 +132,8 @@ Signed toSigned(const ScannedInteger& n) {
     using Limits = std::numeric_limits<Signed>;
     const uint64_t maxMagnitude = static_cast<uint64_t>(Limits::max());
     if (!n.negative) {
-        return n.overflow || n.magnitude > maxMagnitude ? Limits::max() : static_cast<Signed>(n.magnitude);
+        return n.overflow || n.magnitude > maxMagnitude ? Limits::max()
+                                                        : static_cast<Signed>(n.magnitude);
     }
     if (n.overflow || n.magnitude > maxMagnitude + 1) return Limits::min();
     if (n.magnitude == 0) return 0;
@@ -147,9 +148,15 @@ inline uint64_t toUnsigned64(const ScannedInteger& n) {
 }
 
 // [p, end) by the 32-bit signed, 64-bit signed and 64-bit unsigned rules.
-inline int32_t readInt32(const char* p, const char* end) { return toSigned<int32_t>(scanInteger(p, end)); }
-inline int64_t readInt64(const char* p, const char* end) { return toSigned<int64_t>(scanInteger(p, end)); }
-inline uint64_t readUint64(const char* p, const char* end) { return toUnsigned64(scanInteger(p, end)); }
+inline int32_t readInt32(const char* p, const char* end) {
+    return toSigned<int32_t>(scanInteger(p, end));
+}
+inline int64_t readInt64(const char* p, const char* end) {
+    return toSigned<int64_t>(scanInteger(p, end));
+}
+inline uint64_t readUint64(const char* p, const char* end) {
+    return toUnsigned64(scanInteger(p, end));
+}
 
 // [p, end) as strtof reads it in the C locale, through a terminated copy:
 // white space, a sign, decimal or hexadecimal forms, the infinity and NaN

@@ -14,7 +14,7 @@
 #include <FlattenableMap.h>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 class ReadObserver {
 public:
@@ -38,10 +38,12 @@ public:
     virtual void bracketNeverCloses(const char* open) = 0;
     // An entry: its key [key, key + keyLength) and value text [value,
     // valueEnd), told before the value is read.
-    virtual void entry(const char* key, size_t keyLength, const char* value, const char* valueEnd) = 0;
+    virtual void entry(const char* key, size_t keyLength, const char* value,
+                       const char* valueEnd) = 0;
     // The value of that entry was read with type `type`; `close` is the ']'
     // matching its leading '[', or null when it has none that closes.
-    virtual void valueRead(const char* value, const char* valueEnd, const char* close, int32_t type) = 0;
+    virtual void valueRead(const char* value, const char* valueEnd, const char* close,
+                           int32_t type) = 0;
     // A value text without '@' (`at` null) or with a type code `code` that is
     // none of the ten: kept as a string of the whole text.
     virtual void outsideFormat(const char* text, const char* at, int32_t code) = 0;
@@ -65,8 +67,8 @@ public:
 // Reads the map text [text, end), which holds no zero byte, into `map` as
 // FlattenableMap::unflatten() does, telling `observer` what it meets. The one
 // name of this namespace that librivo_utils exports, for the tool.
-__attribute__((visibility("default"))) void readObserved(FlattenableMap& map, const char* text, const char* end,
-                                                         ReadObserver& observer);
+__attribute__((visibility("default"))) void readObserved(FlattenableMap& map, const char* text,
+                                                         const char* end, ReadObserver& observer);
 
 // The reader's entry point for readObserved(), and the release of nested
 // maps by TypedValue's destructor (a friend of FlattenableMap).
@@ -81,7 +83,8 @@ public:
     static void takeSoleMapArrays(FlattenableMap& map, Pending& pending) {
         for (size_t i = 0; i < map.mMap.size(); ++i) {
             const sp<TypedValue>& value = map.mMap.valueAt(i);
-            if (value != nullptr && value->mType == TypedValue::TYPE_MAP_ARRAY && value->getStrongCount() == 1) {
+            if (value != nullptr && value->mType == TypedValue::TYPE_MAP_ARRAY &&
+                value->getStrongCount() == 1) {
                 pending.push_back(std::move(map.mMap.editValueAt(i)));
             }
         }

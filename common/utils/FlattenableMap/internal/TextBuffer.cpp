@@ -3,7 +3,7 @@
 #include <cstring>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 void TextBuffer::grow(size_t needed) {
     const size_t size = static_cast<size_t>(mEnd - mBegin);

@@ -15,7 +15,7 @@
 #include "FlattenableMap/internal/FloatText.h"
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 // Copies `length` bytes from `from` to `to`, which do not overlap; short
 // copies, the most common, in two overlapping moves of a fixed size instead

@@ -18,7 +18,7 @@
 #include "FlattenableMap/internal/NumberRules.h"
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 // What the elements of an array type are; kNone for the five single types.
 enum class ElementKind { kNone, kInt32, kInt64, kUint64, kString, kMap };
@@ -45,11 +45,15 @@ struct TypeInfo {
 };
 
 inline constexpr TypeInfo kTypes[] = {
-    {"int32", TypedValue::TYPE_INT32, '\0', ElementKind::kNone, typeCodeText(TypedValue::TYPE_INT32)},
-    {"int64", TypedValue::TYPE_INT64, '\0', ElementKind::kNone, typeCodeText(TypedValue::TYPE_INT64)},
-    {"float", TypedValue::TYPE_FLOAT, '\0', ElementKind::kNone, typeCodeText(TypedValue::TYPE_FLOAT)},
+    {"int32", TypedValue::TYPE_INT32, '\0', ElementKind::kNone,
+     typeCodeText(TypedValue::TYPE_INT32)},
+    {"int64", TypedValue::TYPE_INT64, '\0', ElementKind::kNone,
+     typeCodeText(TypedValue::TYPE_INT64)},
+    {"float", TypedValue::TYPE_FLOAT, '\0', ElementKind::kNone,
+     typeCodeText(TypedValue::TYPE_FLOAT)},
     {"bool", TypedValue::TYPE_BOOL, '\0', ElementKind::kNone, typeCodeText(TypedValue::TYPE_BOOL)},
-    {"string", TypedValue::TYPE_STRING, '\0', ElementKind::kNone, typeCodeText(TypedValue::TYPE_STRING)},
+    {"string", TypedValue::TYPE_STRING, '\0', ElementKind::kNone,
+     typeCodeText(TypedValue::TYPE_STRING)},
     {"int32[]", TypedValue::TYPE_INT32_ARRAY, ',', ElementKind::kInt32,
      typeCodeText(TypedValue::TYPE_INT32_ARRAY)},
     {"int64[]", TypedValue::TYPE_INT64_ARRAY, ',', ElementKind::kInt64,
@@ -58,7 +62,8 @@ inline constexpr TypeInfo kTypes[] = {
      typeCodeText(TypedValue::TYPE_UINT64_ARRAY)},
     {"string[]", TypedValue::TYPE_STRING_ARRAY, ',', ElementKind::kString,
      typeCodeText(TypedValue::TYPE_STRING_ARRAY)},
-    {"map[]", TypedValue::TYPE_MAP_ARRAY, '\\', ElementKind::kMap, typeCodeText(TypedValue::TYPE_MAP_ARRAY)},
+    {"map[]", TypedValue::TYPE_MAP_ARRAY, '\\', ElementKind::kMap,
+     typeCodeText(TypedValue::TYPE_MAP_ARRAY)},
 };
 inline constexpr size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 

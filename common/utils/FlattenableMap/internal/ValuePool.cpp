@@ -5,7 +5,7 @@
 #include <utility>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 namespace {
 
 // A value in slot kSlot of its chunk. The slot is known from the dynamic

@@ -30,7 +30,7 @@
 #include <TypedValue.h>
 
 namespace android {
-namespace maptext __attribute__((visibility("hidden"))) {
+namespace [[gnu::visibility("hidden")]] maptext {
 
 // Values per chunk: a chunk of them stays under 1 KiB, in the allocator's
 // small-block classes, on every host.
