@@ -32,9 +32,14 @@
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
-// Values per chunk: a chunk of them stays under 1 KiB, in the allocator's
-// small-block classes, on every host.
-inline constexpr size_t kValuesPerChunk = 24;
+// The bytes a chunk takes at most: 768 is one of jemalloc's size classes
+// (the allocator of the platform) and a small block of glibc's malloc, so a
+// chunk wastes little of the block it is given.
+inline constexpr size_t kChunkBytes = 768;
+// Values per chunk: as many as fit in kChunkBytes beside the chunk's count,
+// which takes one alignment unit of TypedValue (23 values where a
+// TypedValue takes 32 bytes, as on 64-bit hosts; 31 where it takes 24).
+inline constexpr size_t kValuesPerChunk = (kChunkBytes - alignof(TypedValue)) / sizeof(TypedValue);
 
 // One allocation holding kValuesPerChunk value slots.
 struct ValueChunk {
@@ -42,7 +47,7 @@ struct ValueChunk {
     std::atomic<uint32_t> live;
     alignas(TypedValue) unsigned char slots[kValuesPerChunk][sizeof(TypedValue)];
 };
-static_assert(sizeof(ValueChunk) < 1024, "a chunk is a small block");
+static_assert(sizeof(ValueChunk) <= kChunkBytes, "a chunk fits its block");
 
 // Takes `count` slots off the chunk's count and frees it when none is left.
 void releaseSlots(ValueChunk* chunk, uint32_t count);
