@@ -31,6 +31,22 @@ using maptext::TextBuffer;
 
 namespace {
 
+// Cuts the payload [text, at) of a number array of type code `kType` into
+// `list`, each element read by `kRead` and charged as one list node; returns
+// the announced count (see cutElements).
+template <int32_t kType, auto kRead, typename T>
+size_t readNumbers(List<T>* list, const char* text, const char* at, const char* end,
+                   maptext::ReadObserver* observer, maptext::EntryList& read) {
+    return maptext::cutElements(text, at, end, maptext::kSeparatorOf<kType>, observer, read,
+                                [list, &read](const char* b, const char* e) {
+                                    if (!read.charge(maptext::HeapCost::listNode<T>())) {
+                                        return false;
+                                    }
+                                    list->push_back(kRead(b, e));
+                                    return true;
+                                });
+}
+
 // Fills `value`, fresh from the default constructor, from the value text
 // [text, end) whose type code `type` (any but TYPE_MAP_ARRAY) starts at `at`.
 // `observer` (null in the normal path) is told of a single payload, of an
@@ -62,41 +78,19 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
         case TypedValue::TYPE_STRING:
             value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text));
             break;
-        case TypedValue::TYPE_INT32_ARRAY: {
-            List<int>* const list = value.mValue.int32List = new List<int>();
-            announced =
-                cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>,
-                            observer, read, [list, &read](const char* b, const char* e) {
-                                if (!read.charge(HeapCost::listNode<int>())) return false;
-                                list->push_back(maptext::readInt32(b, e));
-                                return true;
-                            });
+        case TypedValue::TYPE_INT32_ARRAY:
+            announced = readNumbers<TypedValue::TYPE_INT32_ARRAY, maptext::readInt32>(
+                value.mValue.int32List = new List<int>(), text, at, end, observer, read);
             break;
-        }
-        case TypedValue::TYPE_INT64_ARRAY: {
-            List<long long>* const list = value.mValue.int64List = new List<long long>();
-            announced =
-                cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>,
-                            observer, read, [list, &read](const char* b, const char* e) {
-                                if (!read.charge(HeapCost::listNode<long long>())) return false;
-                                list->push_back(maptext::readInt64(b, e));
-                                return true;
-                            });
+        case TypedValue::TYPE_INT64_ARRAY:
+            announced = readNumbers<TypedValue::TYPE_INT64_ARRAY, maptext::readInt64>(
+                value.mValue.int64List = new List<long long>(), text, at, end, observer, read);
             break;
-        }
-        case TypedValue::TYPE_UINT64_ARRAY: {
-            List<unsigned long long>* const list = value.mValue.uint64List =
-                new List<unsigned long long>();
-            announced =
-                cutElements(text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>,
-                            observer, read, [list, &read](const char* b, const char* e) {
-                                if (!read.charge(HeapCost::listNode<unsigned long long>()))
-                                    return false;
-                                list->push_back(maptext::readUint64(b, e));
-                                return true;
-                            });
+        case TypedValue::TYPE_UINT64_ARRAY:
+            announced = readNumbers<TypedValue::TYPE_UINT64_ARRAY, maptext::readUint64>(
+                value.mValue.uint64List = new List<unsigned long long>(), text, at, end, observer,
+                read);
             break;
-        }
         case TypedValue::TYPE_STRING_ARRAY: {
             List<String8>* const list = value.mValue.stringList = new List<String8>();
             announced = cutElements(
