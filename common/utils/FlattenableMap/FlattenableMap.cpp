@@ -214,14 +214,16 @@ void FlattenableMap::set(const char* key, float value) {
 // The list forms store nothing, and log nothing, for an empty list.
 void FlattenableMap::set(const char* key, List<int>& values) {
     if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List))
+            arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List)) {
         set(key, typed);
+    }
 }
 
 void FlattenableMap::set(const char* key, List<long long>& values) {
     if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List))
+            arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List)) {
         set(key, typed);
+    }
 }
 
 void FlattenableMap::set(const char* key, List<unsigned long long>& values) {
@@ -246,8 +248,9 @@ void FlattenableMap::set(const char* key, List<AString>& values) {
 }
 
 void FlattenableMap::set(const char* key, List<sp<FlattenableMap>>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList))
+    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList)) {
         set(key, typed);
+    }
 }
 
 const sp<TypedValue>& FlattenableMap::get(const char* key) const {
