@@ -3,6 +3,7 @@
 #include <cstring>
 
 namespace android {
+inline namespace rivo_standin {
 namespace {
 
 constexpr size_t pad4(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
@@ -117,4 +118,5 @@ String16 Parcel::readString16() const {
     return String16(copy.data(), units);
 }
 
+}  // namespace rivo_standin
 }  // namespace android

@@ -1,6 +1,7 @@
 #include <utils/RefBase.h>
 
 namespace android {
+inline namespace rivo_standin {
 
 RefBase::RefBase() : mStrong(0) {}
 
@@ -23,4 +24,5 @@ bool RefBase::onIncStrongAttempted(uint32_t flags, const void* /*id*/) {
 }
 void RefBase::onLastWeakRef(const void* /*id*/) {}
 
+}  // namespace rivo_standin
 }  // namespace android

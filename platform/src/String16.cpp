@@ -6,6 +6,7 @@
 #include <utils/String8.h>
 
 namespace android {
+inline namespace rivo_standin {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -154,4 +155,5 @@ String8::String8(const String16& text) {
     }
 }
 
+}  // namespace rivo_standin
 }  // namespace android

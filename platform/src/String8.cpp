@@ -6,6 +6,7 @@
 #include <utils/String16.h>
 
 namespace android {
+inline namespace rivo_standin {
 namespace {
 
 // Out of memory ends the process, as it does on the platform.
@@ -206,4 +207,5 @@ status_t String8::appendFormatV(const char* fmt, va_list args) {
     return status;
 }
 
+}  // namespace rivo_standin
 }  // namespace android

@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <rivo_standin/config.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif

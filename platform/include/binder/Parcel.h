@@ -18,6 +18,8 @@
 #include <utils/String16.h>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 class Parcel {
 public:
@@ -68,4 +70,5 @@ private:
     mutable size_t mPosition = 0;
 };
 
+}  // namespace rivo_standin
 }  // namespace android

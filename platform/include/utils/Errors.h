@@ -5,6 +5,8 @@
 #include <cstdint>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 // A status: 0 for success, a negative errno value for a failure.
 typedef int32_t status_t;
@@ -28,4 +30,5 @@ enum {
     TIMED_OUT = -ETIMEDOUT,
 };
 
+}  // namespace rivo_standin
 }  // namespace android

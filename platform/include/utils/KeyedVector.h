@@ -12,6 +12,8 @@
 #include <utils/Errors.h>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 template <typename K, typename V>
 class KeyedVector {
@@ -98,4 +100,5 @@ private:
     std::vector<std::pair<K, V>> mItems;
 };
 
+}  // namespace rivo_standin
 }  // namespace android

@@ -11,6 +11,8 @@
 #include <utility>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 template <typename T>
 class List {
@@ -161,4 +163,5 @@ private:
     size_t mSize;
 };
 
+}  // namespace rivo_standin
 }  // namespace android

@@ -11,6 +11,8 @@
 #include <utils/StrongPointer.h>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 class RefBase {
 public:
@@ -68,4 +70,5 @@ private:
     mutable std::atomic<int32_t> mCount;
 };
 
+}  // namespace rivo_standin
 }  // namespace android

@@ -12,6 +12,8 @@
 #include <utils/Errors.h>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 class String8;
 
@@ -54,4 +56,5 @@ private:
 // the first zero unit. Returns <0, 0 (equal) or >0.
 int strcmp16(const char16_t* a, const char16_t* b);
 
+}  // namespace rivo_standin
 }  // namespace android

@@ -17,6 +17,8 @@
 #include <utils/Errors.h>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 class String16;
 
@@ -165,4 +167,5 @@ private:
     } mStore;
 };
 
+}  // namespace rivo_standin
 }  // namespace android

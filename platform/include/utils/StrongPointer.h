@@ -10,6 +10,8 @@
 #include <utility>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 template <typename T>
 class sp {
@@ -153,4 +155,5 @@ bool operator<(const sp<T>& a, const sp<U>& b) noexcept {
     return a.get() < b.get();
 }
 
+}  // namespace rivo_standin
 }  // namespace android

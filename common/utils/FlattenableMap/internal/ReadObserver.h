@@ -65,10 +65,9 @@ public:
 };
 
 // Reads the map text [text, end), which holds no zero byte, into `map` as
-// FlattenableMap::unflatten() does, telling `observer` what it meets. The one
-// name of this namespace that librivo_utils exports, for the tool.
-__attribute__((visibility("default"))) void readObserved(FlattenableMap& map, const char* text,
-                                                         const char* end, ReadObserver& observer);
+// FlattenableMap::unflatten() does, telling `observer` what it meets. Not
+// exported by librivo_utils: the tool links the library's objects.
+void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer);
 
 // The reader's entry point for readObserved(), and the release of nested
 // maps by TypedValue's destructor (a friend of FlattenableMap).

@@ -6,6 +6,8 @@
 #include <string>
 
 namespace android {
+// The stand-in's own symbols: see <rivo_standin/config.h>.
+inline namespace rivo_standin {
 
 class AString {
 public:
@@ -30,4 +32,5 @@ private:
     std::string mBytes;
 };
 
+}  // namespace rivo_standin
 }  // namespace android
