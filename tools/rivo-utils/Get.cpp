@@ -34,7 +34,7 @@ public:
         for (size_t end = mPath.find('[', at);; end = mPath.find('[', end + 1)) {
             const size_t stop = end == std::string_view::npos ? mPath.size() : end;
             const std::string key(mPath.substr(at, stop - at));
-            if (displayKey(key) == key && findAfterKey(map, key, at, stop, parent, target)) {
+            if (findAfterKey(map, key, at, stop, parent, target)) {
                 return true;
             }
             if (end == std::string_view::npos) break;

@@ -19,10 +19,11 @@ struct PathTarget {
 // do (entryPath(), elementPath()): a key as displayKey() shows it (bare, or
 // quoted as quote() writes it), then any number of "[<index>]" (a map of a
 // map array, from 0) each followed by ".<key>" or ending the path:
-// "fps", "streams[1]", "streams[1].size", "\"a b\"[0].c". A bare key may hold
-// '[' and '.': the path is matched against the map's keys, and of the ways
-// it can be read, the first that leads to a value counts, shorter keys
-// first. Throws InputError when the path leads to nothing, naming the part
+// "fps", "streams[1]", "streams[1].size", "\"a b\"[0].c". A key that
+// displayKey() quotes is found bare too, when it holds no '"' at its start.
+// A bare key may hold '[' and '.': the path is matched against the map's
+// keys, and of the ways it can be read, the first that leads to a value
+// counts, shorter keys first. Throws InputError when the path leads to nothing, naming the part
 // that is not there and why.
 PathTarget findPath(const android::FlattenableMap& map, std::string_view path);
 
