@@ -39,7 +39,9 @@ const char kInputHelp[] = R"help(
 Input: the %s argument; -f FILE (--file FILE), the file's content; standard
 input for -f -, for the argument "-" and when neither is given. One trailing
 newline of a file or of standard input is dropped. An argument that holds no
-'%c' and names an existing file is refused (exit 2): give it with -f.
+'%c' and names an existing file is refused (exit 2): give it with -f; one
+that looks like a file name (it holds a '/' or ends in an extension such as
+".log") and names none is refused as no such file (exit 2).
 )help";
 
 const char kDecodeHelp[] = R"help(
