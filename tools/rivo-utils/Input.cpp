@@ -114,7 +114,8 @@ LineReader::~LineReader() {
 bool LineReader::next(std::string_view* line) {
     for (;;) {
         const char* const data = mBuffer.data();
-        const void* const newline = std::memchr(data + mScanned, '\n', mEnd - mScanned);
+        const void* const newline =
+            mScanned < mEnd ? std::memchr(data + mScanned, '\n', mEnd - mScanned) : nullptr;
         if (newline != nullptr || (mAtEnd && mStart != mEnd)) {
             const size_t stop = newline != nullptr
                                     ? static_cast<size_t>(static_cast<const char*>(newline) - data)

@@ -94,12 +94,15 @@ TEST_F(ToolLines, ReaderHandsOutEachLineWithItsNumber) {
         EXPECT_EQ(got, (std::vector<std::string>{"1:a", "2:", "3:" + longLine, "4:b", "5:last"}))
             << fromFile;
     }
-    // A last line ended by its newline makes no empty line after it.
-    LineReader ended("a\n\n");
-    std::string_view line;
-    size_t count = 0;
-    while (ended.next(&line)) ++count;
-    EXPECT_EQ(count, 2u);
+    // A last line ended by its newline makes no empty line after it; an
+    // empty input has no line.
+    for (const auto& [input, count] : {std::pair<const char*, size_t>{"a\n\n", 2}, {"", 0}}) {
+        LineReader reader(input);
+        std::string_view line;
+        size_t got = 0;
+        while (reader.next(&line)) ++got;
+        EXPECT_EQ(got, count) << input;
+    }
 }
 
 TEST_F(ToolLines, JsonLinesHoldLinePrefixAndMapAndLeaveOutTheCutLine) {
