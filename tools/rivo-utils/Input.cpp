@@ -170,18 +170,10 @@ bool isBlankLine(std::string_view line) {
 
 std::vector<InputLine> nonBlankLines(const std::string& text) {
     std::vector<InputLine> lines;
-    size_t number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        ++number;
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r') --stop;
-        if (!isBlankLine(std::string_view(text).substr(start, stop - start))) {
-            lines.push_back({number, text.substr(start, stop - start)});
-        }
-        start = end + 1;
+    LineReader reader(text);
+    std::string_view line;
+    while (reader.next(&line)) {
+        if (!isBlankLine(line)) lines.push_back({reader.number(), std::string(line)});
     }
     return lines;
 }

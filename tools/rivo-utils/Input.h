@@ -96,7 +96,7 @@ struct InputLine {
 };
 
 // The lines of `text` that hold anything but blanks and tabs, each with its
-// line number. A line ends at "\n"; a "\r" before it is dropped.
+// line number, as a LineReader of `text` hands them out.
 std::vector<InputLine> nonBlankLines(const std::string& text);
 
 }  // namespace rivo_tool

@@ -94,6 +94,11 @@ TEST_F(ToolLines, ReaderHandsOutEachLineWithItsNumber) {
         EXPECT_EQ(got, (std::vector<std::string>{"1:a", "2:", "3:" + longLine, "4:b", "5:last"}))
             << fromFile;
     }
+    const std::vector<InputLine> nonBlank = nonBlankLines(" \t\nx\r\n\ny");
+    ASSERT_EQ(nonBlank.size(), 2u);
+    EXPECT_EQ(nonBlank[0].number, 2u);
+    EXPECT_EQ(nonBlank[0].text, "x");
+    EXPECT_EQ(nonBlank[1].number, 4u);
     // A last line ended by its newline makes no empty line after it; an
     // empty input has no line.
     for (const auto& [input, count] : {std::pair<const char*, size_t>{"a\n\n", 2}, {"", 0}}) {
