@@ -215,12 +215,15 @@ void writeOut(const std::string& text) {
     }
 }
 
-// The text of the subcommand's input.
-std::string inputText(Options& o) {
+// Where the subcommand's input comes from, as the command line says.
+const InputSource& inputSource(Options& o) {
     o.input.argumentGiven = o.textOption->count() > 0;
     o.input.fileGiven = o.fileOption->count() > 0;
-    return readInput(o.input);
+    return o.input;
 }
+
+// The text of the subcommand's input.
+std::string inputText(Options& o) { return readInput(inputSource(o)); }
 
 // Adds the text argument `name` and -f/--file, and the input part of the help.
 void addInput(CLI::App& sub, Options& o, const char* name, const char* what, char requiredByte) {
@@ -270,11 +273,7 @@ LineSelection lineSelection(const Options& o) {
     return selection;
 }
 
-std::unique_ptr<LineReader> inputLines(Options& o) {
-    o.input.argumentGiven = o.textOption->count() > 0;
-    o.input.fileGiven = o.fileOption->count() > 0;
-    return openLines(o.input);
-}
+std::unique_ptr<LineReader> inputLines(Options& o) { return openLines(inputSource(o)); }
 
 DecodeSettings decodeSettings(const Options& o) {
     DecodeSettings settings;
