@@ -1,5 +1,6 @@
 #include "Lines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -20,22 +21,6 @@ std::string findingText(const Finding& f, size_t offsetBase) {
            (f.key.empty() ? "" : "key " + f.key + ": ") + f.message + "\n";
 }
 
-}  // namespace
-
-std::string prefixLines(const std::string& lines, const std::string& prefix) {
-    std::string out;
-    size_t start = 0;
-    while (start < lines.size()) {
-        const size_t end = lines.find('\n', start);
-        out += prefix;
-        out.append(lines, start, end - start + 1);
-        start = end + 1;
-    }
-    return out;
-}
-
-namespace {
-
 // Where the map text of `line` starts, or npos for a line that holds none.
 size_t mapTextStart(std::string_view line, const LineSelection& selection) {
     if (!selection.hasAfter) return isBlankLine(line) ? std::string_view::npos : 0;
@@ -44,6 +29,19 @@ size_t mapTextStart(std::string_view line, const LineSelection& selection) {
 }
 
 }  // namespace
+
+std::string prefixLines(const std::string& lines, const std::string& prefix) {
+    std::string out;
+    size_t start = 0;
+    while (start < lines.size()) {
+        const size_t end = std::min(lines.find('\n', start), lines.size() - 1);
+        out += prefix;
+        out.append(lines, start, end - start + 1);
+        start = end + 1;
+    }
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out;
+}
 
 JudgedRead readJudged(std::string_view text, bool lenient, size_t offsetBase) {
     JudgedRead result;
@@ -135,7 +133,7 @@ LinesSummary decodeLines(LineReader& lines, const LineSelection& selection,
         }
         if (!decoded.shown) {
             ++summary.notShown;
-            summary.findings += decoded.findings;
+            if (!settings.lenient) summary.findings += decoded.findings;
             continue;
         }
         if (settings.json) {

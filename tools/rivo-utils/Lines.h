@@ -49,7 +49,8 @@ struct DecodedText {
 DecodedText decodeText(std::string_view text, const DecodeSettings& settings,
                        size_t offsetBase = 0);
 
-// Each line of `lines` (each ending in a newline) after `prefix`.
+// Each line of `lines` after `prefix`, each ending in a newline (the last
+// one gets one when it has none).
 std::string prefixLines(const std::string& lines, const std::string& prefix);
 
 // The findings of `text` as check writes them, "offset <K>: [key <path>: ]<finding>",
@@ -89,7 +90,9 @@ struct LineSelection {
 struct LinesSummary {
     size_t maps = 0;      // lines that held a map text
     size_t notShown = 0;  // of them, the lines left out (decode) or with findings (check)
-    size_t findings = 0;  // findings in all lines (check), or in the lines left out (decode)
+    // Findings in all lines (check), or in the lines left out (decode, but
+    // for lenient: there none keep a line from being shown).
+    size_t findings = 0;
 };
 
 // decode --lines: for each line of `lines` that holds a map text, writes to

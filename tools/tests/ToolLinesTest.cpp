@@ -195,6 +195,23 @@ TEST_F(ToolLines, LineThatJsonCannotCarryIsLeftOutAndTheRunGoesOn) {
     }
 }
 
+TEST_F(ToolLines, LenientCountsNoFindingsInALineLeftOut) {
+    LineReader lines("p: s=\xff@1987277938;d=1@1986621044;d=2@1986621044\n");
+    TextOutput out, err;
+    const LinesSummary summary = decodeLines(lines, after("p: "), json(true), out, err);
+    EXPECT_EQ(summary.notShown, 1u);
+    EXPECT_EQ(summary.findings, 0u);
+    EXPECT_EQ(err.text().find("rivo-utils decode: line 1: warning: offset 33: key d: repeated key"),
+              0u)
+        << err.text();
+}
+
+TEST_F(ToolLines, PrefixLinesEndsEveryLine) {
+    EXPECT_EQ(prefixLines("a\nb\n", "> "), "> a\n> b\n");
+    EXPECT_EQ(prefixLines("a\nb", "> "), "> a\n> b\n");
+    EXPECT_EQ(prefixLines("", "> "), "");
+}
+
 TEST_F(ToolLines, CheckNamesTheLogLineAndSkipsLinesWithoutTheText) {
     LineReader lines(kExcerpt);
     TextOutput out;
