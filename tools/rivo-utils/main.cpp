@@ -98,7 +98,8 @@ A line with findings (or one JSON cannot carry) is left out, its findings on
 stderr as "rivo-utils decode: line <N>: offset <K>: ...", K counted from the
 line's first byte; the other lines are shown, and a last line on stderr
 counts the lines left out (exit status 1). With --lenient every line is
-shown, its findings as "rivo-utils decode: line <N>: warning: ...".
+shown but those JSON cannot carry, its findings as "rivo-utils decode: line
+<N>: warning: ...".
 )help";
 
 const char kDecodeExitHelp[] =
