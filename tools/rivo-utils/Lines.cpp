@@ -105,68 +105,78 @@ void StreamOutput::flush() {
     }
 }
 
-LinesSummary decodeLines(LineReader& lines, const LineSelection& selection,
-                         const DecodeSettings& settings, Output& out, Output& err) {
+namespace {
+
+// Calls handle(line, start, summary) for each line of `lines` that holds a
+// map text, `start` where that starts, once the line is counted in
+// summary.maps. `out` is flushed before each wait for input and at the end.
+template <typename Handle>
+LinesSummary forEachMapText(LineReader& lines, const LineSelection& selection, Output& out,
+                            Handle handle) {
     lines.beforeWaiting([&out] { out.flush(); });
-    DecodeSettings oneLine = settings;
-    oneLine.compact = settings.json;
     LinesSummary summary;
     std::string_view line;
     while (lines.next(&line)) {
         const size_t start = mapTextStart(line, selection);
         if (start == std::string_view::npos) continue;
         ++summary.maps;
-        const std::string number = std::to_string(lines.number());
-        const std::string_view prefix = line.substr(0, start);
-        DecodedText decoded = decodeText(line.substr(start), oneLine, start);
-        if (decoded.shown && settings.json && selection.hasAfter) {
-            const size_t bad = firstInvalidUtf8(prefix);
-            if (bad != prefix.size()) {
-                decoded.shown = false;
-                decoded.messages += "the prefix is not valid UTF-8 (byte " + std::to_string(bad) +
-                                    "), which JSON cannot carry\n";
-            }
-        }
-        if (!decoded.messages.empty()) {
-            out.flush();
-            err.write(prefixLines(decoded.messages, "rivo-utils decode: line " + number + ": "));
-        }
-        if (!decoded.shown) {
-            ++summary.notShown;
-            if (!settings.lenient) summary.findings += decoded.findings;
-            continue;
-        }
-        if (settings.json) {
-            std::string object = "{\"line\":" + number;
-            if (selection.hasAfter) object += ",\"prefix\":" + Json(std::string(prefix)).dump();
-            object += ",\"map\":";
-            decoded.out.pop_back();  // its newline
-            out.write(object + decoded.out + "}\n");
-        } else {
-            out.write("line " + number + ":" + (selection.hasAfter ? " " + quote(prefix) : "") +
-                      "\n" + decoded.out);
-        }
+        handle(line, start, summary);
     }
     out.flush();
     return summary;
 }
 
+}  // namespace
+
+LinesSummary decodeLines(LineReader& lines, const LineSelection& selection,
+                         const DecodeSettings& settings, Output& out, Output& err) {
+    DecodeSettings oneLine = settings;
+    oneLine.compact = settings.json;
+    return forEachMapText(
+        lines, selection, out, [&](std::string_view line, size_t start, LinesSummary& summary) {
+            const std::string number = std::to_string(lines.number());
+            const std::string_view prefix = line.substr(0, start);
+            DecodedText decoded = decodeText(line.substr(start), oneLine, start);
+            if (decoded.shown && settings.json && selection.hasAfter) {
+                const size_t bad = firstInvalidUtf8(prefix);
+                if (bad != prefix.size()) {
+                    decoded.shown = false;
+                    decoded.messages += "the prefix is not valid UTF-8 (byte " +
+                                        std::to_string(bad) + "), which JSON cannot carry\n";
+                }
+            }
+            if (!decoded.messages.empty()) {
+                out.flush();
+                err.write(
+                    prefixLines(decoded.messages, "rivo-utils decode: line " + number + ": "));
+            }
+            if (!decoded.shown) {
+                ++summary.notShown;
+                if (!settings.lenient) summary.findings += decoded.findings;
+                return;
+            }
+            if (settings.json) {
+                std::string object = "{\"line\":" + number;
+                if (selection.hasAfter) object += ",\"prefix\":" + Json(std::string(prefix)).dump();
+                object += ",\"map\":";
+                decoded.out.pop_back();  // its newline
+                out.write(object + decoded.out + "}\n");
+            } else {
+                out.write("line " + number + ":" + (selection.hasAfter ? " " + quote(prefix) : "") +
+                          "\n" + decoded.out);
+            }
+        });
+}
+
 LinesSummary checkLines(LineReader& lines, const LineSelection& selection, Output& out) {
-    lines.beforeWaiting([&out] { out.flush(); });
-    LinesSummary summary;
-    std::string_view line;
-    while (lines.next(&line)) {
-        const size_t start = mapTextStart(line, selection);
-        if (start == std::string_view::npos) continue;
-        ++summary.maps;
-        const size_t before = summary.findings;
-        const std::string findings = checkText(line.substr(start), start, summary.findings);
-        if (summary.findings == before) continue;
-        ++summary.notShown;
-        out.write(prefixLines(findings, "line " + std::to_string(lines.number()) + ": "));
-    }
-    out.flush();
-    return summary;
+    return forEachMapText(
+        lines, selection, out, [&](std::string_view line, size_t start, LinesSummary& summary) {
+            const size_t before = summary.findings;
+            const std::string findings = checkText(line.substr(start), start, summary.findings);
+            if (summary.findings == before) return;
+            ++summary.notShown;
+            out.write(prefixLines(findings, "line " + std::to_string(lines.number()) + ": "));
+        });
 }
 
 }  // namespace rivo_tool
