@@ -25,7 +25,8 @@ public:
             std::string key;
             const size_t length = unquote(mPath.substr(at), &key);
             if (length == 0) {
-                fail(at, "the quoted key at byte " + std::to_string(at) + " of the path is cut");
+                fail(at, "the key at byte " + std::to_string(at) +
+                             " of the path is not quoted as the tree quotes keys");
                 return false;
             }
             return findAfterKey(map, key, at, at + length, parent, target);

@@ -283,7 +283,9 @@ TEST_F(ToolLines, PathsLeadToValuesAndMapsAsDecodeNamesThem) {
         {"streams[0]x",
          "nothing at \"streams[0]x\": after streams[0], the path holds neither '.' "
          "nor its end"},
-        {"\"fps", "nothing at \"\\\"fps\": the quoted key at byte 0 of the path is cut"},
+        {"\"fps",
+         "nothing at \"\\\"fps\": the key at byte 0 of the path is not quoted as the tree quotes "
+         "keys"},
         {"", "nothing at \"\": no key \"\""},
     };
     for (const auto& c : missing) {
