@@ -30,44 +30,52 @@ std::string listText(const List<T>* list, Format format) {
     return out + "]";
 }
 
+void writeTree(const FlattenableMap& map, size_t indent, std::string& out);
+
+// "<type> <value>" of `value`, or for a map array its count and, on the
+// lines after it, its maps, `indent` being that of the entry.
+void writeTreeValue(const TypedValue& value, size_t indent, std::string& out) {
+    const std::string pad(indent, ' ');
+    const char* type = typeName(value.mType);
+    out += std::string(type ? type : "?") + " ";
+    switch (value.mType) {
+        case TypedValue::TYPE_STRING: out += quote(bytesOf(*value.mValue.stringValue)); break;
+        case TypedValue::TYPE_INT32_ARRAY:
+            out += listText(value.mValue.int32List, [](int v) { return std::to_string(v); });
+            break;
+        case TypedValue::TYPE_INT64_ARRAY:
+            out += listText(value.mValue.int64List, [](long long v) { return std::to_string(v); });
+            break;
+        case TypedValue::TYPE_UINT64_ARRAY:
+            out += listText(value.mValue.uint64List,
+                            [](unsigned long long v) { return std::to_string(v); });
+            break;
+        case TypedValue::TYPE_STRING_ARRAY:
+            out += listText(value.mValue.stringList,
+                            [](const String8& v) { return quote(bytesOf(v)); });
+            break;
+        case TypedValue::TYPE_MAP_ARRAY: {
+            const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
+            out += "(" + std::to_string(maps.size()) + ")\n";
+            size_t index = 0;
+            for (const sp<FlattenableMap>& nested : maps) {
+                out += pad + "  [" + std::to_string(index++) + "]";
+                out += nested->size() == 0 ? " (empty)\n" : "\n";
+                writeTree(*nested, indent + 4, out);
+            }
+            return;
+        }
+        default:  // int32, int64, float, bool: the map text's own form
+            out += bytesOf(value.toString());
+    }
+    out += '\n';
+}
+
 void writeTree(const FlattenableMap& map, size_t indent, std::string& out) {
     const std::string pad(indent, ' ');
     for (size_t i = 0; i < map.size(); ++i) {
-        const TypedValue& value = *map.valueAt(i);
-        const char* type = typeName(value.mType);
-        out += pad + displayKey(bytesOf(map.keyAt(i))) + ": " + (type ? type : "?") + " ";
-        switch (value.mType) {
-            case TypedValue::TYPE_STRING: out += quote(bytesOf(*value.mValue.stringValue)); break;
-            case TypedValue::TYPE_INT32_ARRAY:
-                out += listText(value.mValue.int32List, [](int v) { return std::to_string(v); });
-                break;
-            case TypedValue::TYPE_INT64_ARRAY:
-                out +=
-                    listText(value.mValue.int64List, [](long long v) { return std::to_string(v); });
-                break;
-            case TypedValue::TYPE_UINT64_ARRAY:
-                out += listText(value.mValue.uint64List,
-                                [](unsigned long long v) { return std::to_string(v); });
-                break;
-            case TypedValue::TYPE_STRING_ARRAY:
-                out += listText(value.mValue.stringList,
-                                [](const String8& v) { return quote(bytesOf(v)); });
-                break;
-            case TypedValue::TYPE_MAP_ARRAY: {
-                const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
-                out += "(" + std::to_string(maps.size()) + ")\n";
-                size_t index = 0;
-                for (const sp<FlattenableMap>& nested : maps) {
-                    out += pad + "  [" + std::to_string(index++) + "]";
-                    out += nested->size() == 0 ? " (empty)\n" : "\n";
-                    writeTree(*nested, indent + 4, out);
-                }
-                continue;
-            }
-            default:  // int32, int64, float, bool: the map text's own form
-                out += bytesOf(value.toString());
-        }
-        out += '\n';
+        out += pad + displayKey(bytesOf(map.keyAt(i))) + ": ";
+        writeTreeValue(*map.valueAt(i), indent, out);
     }
 }
 
@@ -101,29 +109,35 @@ public:
         for (size_t i = 0; i < map.size(); ++i) {
             if (i != 0) mOut += ',';
             const std::string path = entryPath(parent, bytesOf(map.keyAt(i)));
-            const TypedValue& value = *map.valueAt(i);
-            const char* type = typeName(value.mType);
-            if (type == nullptr) {
-                throw InputError("key " + path + ": value of unknown type " +
-                                 std::to_string(value.mType));
-            }
             // As the document did: the value's own faults are reported
             // before the key's.
             const bool keyIsUtf8 = firstInvalidUtf8(bytesOf(map.keyAt(i))) == map.keyAt(i).length();
             startMember(level + 1);
             if (keyIsUtf8) scalar(Json(bytesOf(map.keyAt(i))));
-            mOut += mCompact ? ":{" : ": {";
-            startMember(level + 2);
-            mOut += mCompact ? "\"type\":" : "\"type\": ";
-            scalar(Json(type));
-            mOut += ',';
-            startMember(level + 2);
-            mOut += mCompact ? "\"value\":" : "\"value\": ";
-            entryValue(value, path, level + 2);
-            startMember(level + 1);
-            mOut += '}';
+            mOut += mCompact ? ":" : ": ";
+            entry(*map.valueAt(i), path, level + 1);
             if (!keyIsUtf8) utf8OrThrow(map.keyAt(i), path, "the key");
         }
+        startMember(level);
+        mOut += '}';
+    }
+
+    // The object {"type": <type name>, "value": <value>} of the entry at
+    // `path`, at nesting `level`.
+    void entry(const TypedValue& value, const std::string& path, int level) {
+        const char* type = typeName(value.mType);
+        if (type == nullptr) {
+            throw InputError("key " + path + ": value of unknown type " +
+                             std::to_string(value.mType));
+        }
+        mOut += '{';
+        startMember(level + 1);
+        mOut += mCompact ? "\"type\":" : "\"type\": ";
+        scalar(Json(type));
+        mOut += ',';
+        startMember(level + 1);
+        mOut += mCompact ? "\"value\":" : "\"value\": ";
+        entryValue(value, path, level + 1);
         startMember(level);
         mOut += '}';
     }
@@ -237,6 +251,18 @@ std::string decodeTree(const FlattenableMap& map) {
 std::string decodeJson(const FlattenableMap& map, bool compact) {
     std::string out;
     JsonWriter(compact, out).map(map, "", 0);
+    return out + "\n";
+}
+
+std::string decodeTreeValue(const TypedValue& value) {
+    std::string out;
+    writeTreeValue(value, 0, out);
+    return out;
+}
+
+std::string decodeJsonValue(const TypedValue& value, const std::string& path, bool compact) {
+    std::string out;
+    JsonWriter(compact, out).entry(value, path, 0);
     return out + "\n";
 }
 

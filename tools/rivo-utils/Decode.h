@@ -24,4 +24,15 @@ std::string decodeTree(const android::FlattenableMap& map);
 // string that is not well-formed UTF-8, which JSON cannot carry.
 std::string decodeJson(const android::FlattenableMap& map, bool compact = false);
 
+// One value as an entry of the tree shows it after "<key>: ": "<type>
+// <value>" and a newline; for a map array "map[] (<count>)" and its maps on
+// the lines after, indented as those of an entry at the left margin.
+std::string decodeTreeValue(const android::TypedValue& value);
+
+// One value as decodeJson() writes an entry's value, {"type": <type name>,
+// "value": <value>}, and a newline. Throws InputError as decodeJson() does,
+// naming `path` (the entry's) and the paths in it.
+std::string decodeJsonValue(const android::TypedValue& value, const std::string& path,
+                            bool compact = false);
+
 }  // namespace rivo_tool

@@ -36,6 +36,11 @@ void logger(const struct __android_log_message* message) {
 
 void catchLibraryLog() { __android_log_set_logger(logger); }
 
+void restartLibraryLog() {
+    gCount = 0;
+    gLines.clear();
+}
+
 size_t libraryLogCount() { return gCount; }
 
 const std::vector<std::string>& libraryLogLines() { return gLines; }

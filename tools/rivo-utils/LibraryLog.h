@@ -11,7 +11,12 @@ namespace rivo_tool {
 // Installs the catching logger for the rest of the process.
 void catchLibraryLog();
 
-// The number of lines the library has logged since catchLibraryLog().
+// Forgets the lines logged so far: the two functions below count and keep
+// the lines from here on.
+void restartLibraryLog();
+
+// The number of lines the library has logged since catchLibraryLog() or the
+// last restartLibraryLog().
 size_t libraryLogCount();
 
 // The first kKeptLines of those lines as "<tag>: <message>", each message cut

@@ -136,17 +136,32 @@ std::string dataspaceList() {
     return out;
 }
 
+namespace {
+
+// "; did you mean '<name>'?" for the name of `named` nearest to `word`
+// (nearestName()), or "".
+std::string suggestion(const std::string& word, const std::vector<NamedNumber>& named) {
+    std::vector<const char*> names;
+    for (const NamedNumber& n : named) names.push_back(n.name.c_str());
+    const char* nearest = nearestName(word, names);
+    return nearest ? std::string("; did you mean '") + nearest + "'?" : "";
+}
+
+}  // namespace
+
 std::string eventName(const std::string& codeOrName) {
     uint32_t bits;
     if (readNumber32(codeOrName, &bits)) {
         return CoreUtils::getEventString(static_cast<int32_t>(bits));
     }
-    for (const NamedNumber& n : namedEvents()) {
+    const std::vector<NamedNumber> named = namedEvents();
+    for (const NamedNumber& n : named) {
         if (n.name == codeOrName) return std::to_string(static_cast<int32_t>(n.bits));
     }
     throw InputError(quote(codeOrName) +
                      " is neither a code (a 32-bit number in decimal or 0x hexadecimal) nor the "
-                     "name of one (see rivo-utils event --list)");
+                     "name of one" +
+                     suggestion(codeOrName, named) + " (see rivo-utils event --list)");
 }
 
 std::string dataspaceName(const std::string& valueOrName) {
@@ -164,7 +179,8 @@ std::string dataspaceName(const std::string& valueOrName) {
         if (found == named.end()) {
             throw InputError(quote(name) +
                              " is neither a dataspace value (a 32-bit number in decimal or 0x "
-                             "hexadecimal) nor a name of one (see rivo-utils dataspace --list)");
+                             "hexadecimal) nor a name of one" +
+                             suggestion(name, named) + " (see rivo-utils dataspace --list)");
         }
         value |= found->bits;
         start = end + 1;

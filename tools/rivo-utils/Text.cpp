@@ -108,6 +108,45 @@ std::string quote(std::string_view text) {
     return out;
 }
 
+size_t unquote(std::string_view text, std::string* bytes) {
+    if (text.empty() || text[0] != '"') return 0;
+    bytes->clear();
+    const auto hexDigit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    size_t i = 1;
+    while (i < text.size()) {
+        const char c = text[i++];
+        if (c == '"') return i;
+        if (c != '\\') {
+            *bytes += c;
+            continue;
+        }
+        if (i == text.size()) return 0;
+        switch (text[i++]) {
+            case '"': *bytes += '"'; break;
+            case '\\': *bytes += '\\'; break;
+            case 'n': *bytes += '\n'; break;
+            case 'r': *bytes += '\r'; break;
+            case 't': *bytes += '\t'; break;
+            case 'x': {
+                if (text.size() - i < 2) return 0;
+                const int high = hexDigit(text[i]);
+                const int low = hexDigit(text[i + 1]);
+                if (high < 0 || low < 0) return 0;
+                *bytes += static_cast<char>(high * 16 + low);
+                i += 2;
+                break;
+            }
+            default: return 0;
+        }
+    }
+    return 0;
+}
+
 std::string displayKey(std::string_view key) {
     bool bare = !key.empty() && firstInvalidUtf8(key) == key.size();
     for (const char ch : key) {
@@ -132,16 +171,20 @@ std::string elementPath(const std::string& path, size_t index) {
 
 namespace {
 
-// The optimal string alignment distance of `a` and `b`.
+char foldedCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The optimal string alignment distance of `a` and `b`, ASCII letters
+// compared without their case.
 size_t editDistance(std::string_view a, std::string_view b) {
+    const auto same = [](char x, char y) { return foldedCase(x) == foldedCase(y); };
     std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
     for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
     for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            const size_t change = same(a[i - 1], b[j - 1]) ? 0 : 1;
             d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
                 d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
             }
         }

@@ -38,6 +38,12 @@ size_t firstInvalidUtf8(std::string_view text);
 // outside well-formed UTF-8 as \xNN. Well-formed UTF-8 stays as it is.
 std::string quote(std::string_view text);
 
+// Reads a text that quote() wrote at the start of `text`: the bytes it
+// stands for go to `*bytes`. Returns the length of the quoted text, or 0
+// when `text` does not start with one (no '"', an unknown escape, no
+// closing '"').
+size_t unquote(std::string_view text, std::string* bytes);
+
 // A key as the tree and the messages show it: bare when it is not empty,
 // is well-formed UTF-8 and holds no control byte, blank, '"', '\' or ':';
 // quote() otherwise.
@@ -55,7 +61,8 @@ std::string elementPath(const std::string& path, size_t index);
 
 // Of `names`, the one that the fewest single-byte edits (insertion,
 // deletion, change, exchange of two neighbours) turn into `word`, when it
-// takes at most two and fewer than the name's length; otherwise null.
+// takes at most two and fewer than the name's length; otherwise null. ASCII
+// letters count the same in either case.
 const char* nearestName(std::string_view word, const std::vector<const char*>& names);
 
 }  // namespace rivo_tool

@@ -18,8 +18,10 @@
 #include "Check.h"
 #include "Decode.h"
 #include "Encode.h"
+#include "Get.h"
 #include "Input.h"
 #include "LibraryLog.h"
+#include "Lines.h"
 #include "Names.h"
 #include "Text.h"
 
@@ -37,7 +39,9 @@ const char kInputHelp[] = R"help(
 Input: the %s argument; -f FILE (--file FILE), the file's content; standard
 input for -f -, for the argument "-" and when neither is given. One trailing
 newline of a file or of standard input is dropped. An argument that holds no
-'%c' and names an existing file is refused (exit 2): give it with -f.
+'%c' and names an existing file is refused (exit 2): give it with -f; one
+that looks like a file name (it holds a '/' or ends in an extension such as
+".log") and names none is refused as no such file (exit 2).
 )help";
 
 const char kDecodeHelp[] = R"help(
@@ -48,8 +52,9 @@ anything, nothing is shown: each finding goes to stderr as
   rivo-utils decode: offset <N>: key <path>: <finding>
 (N counts bytes from 0; "key <path>: " only for a finding inside an entry,
 the path as "streams[1].id"), then a line with their count; exit status 1.
---lenient: show what the library reads whatever the findings, with the
-lines the library logs on the way on stderr, and exit 0.
+--lenient: show what the library reads whatever the findings, each finding
+on stderr as a warning ("rivo-utils decode: warning: offset <N>: ..."), and
+exit 0.
 
 Tree (default): one line per entry, in key order:
   <key>: <type> <value>
@@ -68,29 +73,39 @@ four blanks further in:
     [1]
       id: int32 2
 
---json: lossless typed JSON instead, indented by two blanks (--compact: on
-one line). Every entry is {"type": <type>, "value": <value>}; a map[] value
-is an array of objects of entries. int64 values and uint64[] elements beyond
-+-(2^53 - 1), which a JSON number read as a double cannot hold exactly, are
-decimal strings ("9007199254740993"). Floats are the shortest numbers that
-read back as the same float; infinite and NaN floats are the strings "inf",
-"-inf", "nan", "-nan". Keys and strings must be valid UTF-8 (exit 1
-otherwise). "rivo-utils encode" turns this JSON back into the map text that
-flatten() writes for the map read: for a text that flatten() wrote, the
-identical text, but for the cases docs/map-text.md lists that do not read
-back the same.
+--json: lossless typed JSON instead, indented by two blanks (--compact, which
+implies --json: on one line). Every entry is {"type": <type>, "value":
+<value>}; a map[] value is an array of objects of entries. int64 values and
+uint64[] elements beyond +-(2^53 - 1), which a JSON number read as a double
+cannot hold exactly, are decimal strings ("9007199254740993"). Floats are the
+shortest numbers that read back as the same float; infinite and NaN floats
+are the strings "inf", "-inf", "nan", "-nan". Keys and strings must be valid
+UTF-8 (exit 1 otherwise). "rivo-utils encode" turns this JSON back into the
+map text that flatten() writes for the map read: for a text that flatten()
+wrote, the identical text, but for the cases docs/map-text.md lists that do
+not read back the same.
 
---lines: each line of the input that is not blank is a map text of its own;
-each is shown after a line "line <N>:" (N counted from 1). Its findings read
-"rivo-utils decode: line <N>: offset <K>: ...", K counted from the line's
-first byte; a finding in any line means nothing is shown. With --lenient the
-library's log lines say "line <N>:" too.
+--lines: each line of the input that is not blank is a map text of its own,
+read and written one line at a time (each line's output is written before
+the tool waits for more input). Each is shown after a line "line <N>:" (N
+counted from 1); with --json, as one JSON object per line instead:
+  {"line":<N>,"map":<the map as --json --compact writes it>}
+--after TEXT: a line's map text starts after the first TEXT in it; lines
+without TEXT are skipped. The part of the line up to the map text is its
+prefix: "line <N>: <prefix quoted>" heads the tree, and the JSON object is
+  {"line":<N>,"prefix":<prefix>,"map":<map>}
+A line with findings (or one JSON cannot carry) is left out, its findings on
+stderr as "rivo-utils decode: line <N>: offset <K>: ...", K counted from the
+line's first byte; the other lines are shown, and a last line on stderr
+counts the lines left out (exit status 1). With --lenient every line is
+shown but those JSON cannot carry, its findings as "rivo-utils decode: line
+<N>: warning: ...".
 )help";
 
 const char kDecodeExitHelp[] =
-    "Exit status: 0 success, 1 bad input (the text is not read exactly: its findings on\n"
-    "stderr, as above; or it cannot be shown: one line on stderr says what and where),\n"
-    "2 bad usage.";
+    "Exit status: 0 success, 1 bad input (the text, or with --lines a line, is not read\n"
+    "exactly: its findings on stderr, as above; or it cannot be shown: one line on stderr\n"
+    "says what and where), 2 bad usage.";
 
 const char kEncodeHelp[] = R"help(
 JSON is an object, one member per entry. Prints the map text the library
@@ -123,8 +138,9 @@ maps nested 64 map arrays deep (the reader would leave them empty).
 
 const char kCheckHelp[] = R"help(
 Reads the text by the rules the library's reader follows and prints, one
-line each, "offset <N>: <finding>" for what would not come back the same
-after a round trip (N counts bytes from 0):
+line each, "offset <N>: key <path>: <finding>" for what would not come back
+the same after a round trip (N counts bytes from 0; "key <path>: ", the path
+as decode names it, "streams[1].id", only for a finding inside an entry):
   unbalanced '[' brackets, and brackets that reach over ';' in a value that
   is no map or string array (a string beginning with '[' swallowing the
   entries after it); values outside the format (no '@', a type code none of
@@ -146,11 +162,30 @@ after a round trip (N counts bytes from 0):
   flatten() writes one only inside a key or string.
 
 --lines: each line of the input that is not blank is a map text of its own,
-checked on its own; its findings read "line <L>: offset <N>: <finding>", N
-counted from the line's first byte.
+checked on its own as it is read; its findings read "line <L>: offset <N>:
+...", N counted from the line's first byte. --after TEXT: a line's map text
+starts after the first TEXT in it; lines without TEXT are skipped.
 
 Exit status: 0 clean (nothing printed), 1 findings (their count on stderr),
 2 bad usage.)help";
+
+const char kGetHelp[] = R"help(
+Prints the value at PATH of the map the text reads as, as the tree of
+"rivo-utils decode" shows it after "<key>: " ("int32 30", "string
+\"cam0\"", a map array's count and its maps); a path that ends in a map of a
+map array prints that map's entries. --json: the typed JSON instead, {"type":
+<type>, "value": <value>} for a value, the object of entries for a map
+(--compact, which implies --json: on one line).
+
+PATH names an entry as decode's messages do: the key, bare or quoted as the
+tree quotes keys, then for a map array "[<index>]" (from 0) and ".<key>" of
+that map, and so on: fps, streams[1], streams[1].size, "a b"[0].c.
+
+The text is judged as decode judges it: one that is not read exactly is
+refused with its findings on stderr, unless --lenient.
+
+Exit status: 0 success, 1 bad input (nothing at PATH, or a text not read
+exactly: one line on stderr says what and where), 2 bad usage.)help";
 
 const char kNumberHelp[] =
     "\nNumbers are decimal or 0x hexadecimal, with an optional '-'; values from\n"
@@ -165,6 +200,10 @@ struct Options {
     bool compact = false;
     bool lines = false;
     bool lenient = false;
+    CLI::Option* linesOption = nullptr;
+    std::string after;
+    CLI::Option* afterOption = nullptr;
+    std::string path;
     bool list = false;
     std::string number;
     CLI::Option* numberOption = nullptr;
@@ -177,28 +216,15 @@ void writeOut(const std::string& text) {
     }
 }
 
-// The library's log lines from the `from`-th on, on stderr, each after
-// `prefix`.
-void reportLibraryLog(const char* command, const std::string& prefix, size_t from) {
-    const std::vector<std::string>& kept = libraryLogLines();
-    for (size_t i = from; i < kept.size(); ++i) {
-        std::fprintf(stderr, "rivo-utils %s: %s%s\n", command, prefix.c_str(), kept[i].c_str());
-    }
-}
-
-void reportLibraryLogNotKept(const char* command) {
-    if (libraryLogCount() > libraryLogLines().size()) {
-        std::fprintf(stderr, "rivo-utils %s: ... and %zu more lines of the library's log\n",
-                     command, libraryLogCount() - libraryLogLines().size());
-    }
+// Where the subcommand's input comes from, as the command line says.
+const InputSource& inputSource(Options& o) {
+    o.input.argumentGiven = o.textOption->count() > 0;
+    o.input.fileGiven = o.fileOption->count() > 0;
+    return o.input;
 }
 
 // The text of the subcommand's input.
-std::string inputText(Options& o) {
-    o.input.argumentGiven = o.textOption->count() > 0;
-    o.input.fileGiven = o.fileOption->count() > 0;
-    return readInput(o.input);
-}
+std::string inputText(Options& o) { return readInput(inputSource(o)); }
 
 // Adds the text argument `name` and -f/--file, and the input part of the help.
 void addInput(CLI::App& sub, Options& o, const char* name, const char* what, char requiredByte) {
@@ -218,107 +244,95 @@ std::string inputHelp(const char* name, char requiredByte) {
 
 // ---- decode ----------------------------------------------------------------
 
-// The decoded form of `map`.
-std::string decoded(const android::FlattenableMap& map, const Options& o) {
-    return o.json ? decodeJson(map, o.compact) : decodeTree(map);
+void addJsonFlags(CLI::App& sub, Options& o, const char* what) {
+    sub.add_flag("--json", o.json, what);
+    sub.add_flag("--compact", o.compact, "The JSON on one line (implies --json)");
 }
 
-// The decoded form of one map text, with the library's log lines on stderr.
-std::string decodeLenient(const std::string& text, const Options& o, const std::string& logPrefix) {
-    const size_t logged = libraryLogLines().size();
-    const android::sp<android::FlattenableMap> map = new android::FlattenableMap;
-    map->unflatten(android::String8(text.data(), text.size()));
-    reportLibraryLog("decode", logPrefix, logged);
-    return decoded(*map, o);
+void addLenient(CLI::App& sub, Options& o) {
+    sub.add_flag("--lenient", o.lenient,
+                 "Show what the library reads even when the text is not read exactly, its "
+                 "findings as warnings (exit 0)");
 }
 
-// Decoding that refuses a text not read exactly: what is wrong goes to
-// `problems`, one line each, and the decoded texts to `out` while there is
-// nothing wrong.
-struct ExactDecoding {
-    std::string out;
-    std::string problems;
-    size_t count = 0;
+// --lines and --after, which needs it.
+void addLines(CLI::App& sub, Options& o, const char* what) {
+    o.linesOption = sub.add_flag("--lines", o.lines, what);
+    o.afterOption = sub.add_option("--after", o.after,
+                                   "With --lines: a line's map text starts after the first TEXT "
+                                   "in it; lines without TEXT are skipped");
+    o.afterOption->type_name("TEXT")->needs(o.linesOption);
+}
 
-    // Reads `text`; `prefix` ("line <N>: " or "") starts each of its lines.
-    void add(const std::string& text, const Options& o, const std::string& prefix) {
-        const size_t logged = libraryLogCount();
-        const size_t kept = libraryLogLines().size();
-        const CheckedRead read = readChecked(text);
-        const size_t countBefore = count;
-        for (const Finding& f : read.findings) {
-            if (f.readAsWritten) continue;
-            problems += "rivo-utils decode: " + prefix + "offset " + std::to_string(f.offset) +
-                        ": " + (f.key.empty() ? "" : "key " + f.key + ": ") + f.message + "\n";
-            ++count;
-        }
-        // What the library logs, check finds too; should it find nothing, the
-        // log's own lines say what.
-        if (count == countBefore && libraryLogCount() != logged) {
-            const std::vector<std::string>& lines = libraryLogLines();
-            for (size_t i = kept; i < lines.size(); ++i) {
-                problems += "rivo-utils decode: " + prefix + lines[i] + "\n";
-            }
-            count += libraryLogCount() - logged;
-        }
-        if (count == 0) out += decoded(*read.map, o);
+LineSelection lineSelection(const Options& o) {
+    LineSelection selection;
+    selection.hasAfter = o.afterOption->count() > 0;
+    selection.after = o.after;
+    if (selection.hasAfter && selection.after.empty()) {
+        throw UsageError("--after needs a text that is not empty");
     }
-};
+    return selection;
+}
+
+std::unique_ptr<LineReader> inputLines(Options& o) { return openLines(inputSource(o)); }
+
+DecodeSettings decodeSettings(const Options& o) {
+    DecodeSettings settings;
+    settings.json = o.json || o.compact;
+    settings.compact = o.compact;
+    settings.lenient = o.lenient;
+    return settings;
+}
+
+// The last line on stderr of a --lines run that left lines out.
+int reportLinesLeftOut(const char* command, const LinesSummary& summary) {
+    if (summary.notShown == 0) return 0;
+    std::fprintf(stderr, "rivo-utils %s: %zu of %zu lines with a map text not shown", command,
+                 summary.notShown, summary.maps);
+    if (summary.findings != 0) {
+        std::fprintf(stderr, " (%zu finding%s: not read exactly; --lenient shows what is read)",
+                     summary.findings, summary.findings == 1 ? "" : "s");
+    }
+    std::fputc('\n', stderr);
+    return kExitBadInput;
+}
+
+// The messages of one text's reading on stderr, each after "rivo-utils
+// <command>: ", then for findings that refuse the text a line with their count.
+int reportRead(const char* command, const std::string& messages, size_t findings, bool refused) {
+    std::fputs(prefixLines(messages, std::string("rivo-utils ") + command + ": ").c_str(), stderr);
+    if (!refused) return 0;
+    if (findings != 0) {
+        std::fprintf(stderr,
+                     "rivo-utils %s: %zu finding%s: the text is not read exactly; nothing shown "
+                     "(--lenient shows what is read)\n",
+                     command, findings, findings == 1 ? "" : "s");
+    }
+    return kExitBadInput;
+}
 
 void configureDecode(CLI::App& sub, Options& o) {
     addInput(sub, o, "TEXT", "Map text", '=');
-    sub.add_flag("--json", o.json, "Write lossless typed JSON instead of the tree");
-    sub.add_flag("--compact", o.compact, "With --json: the JSON on one line")->needs("--json");
-    sub.add_flag("--lines", o.lines, "One map text per line; each shown after \"line <N>:\"");
-    sub.add_flag("--lenient", o.lenient,
-                 "Show what the library reads even when the text is not read exactly (exit 0)");
+    addJsonFlags(sub, o, "Write lossless typed JSON instead of the tree");
+    addLines(sub, o,
+             "One map text per line; each shown after \"line <N>:\", with --json as one JSON "
+             "object per line");
+    addLenient(sub, o);
     sub.footer(inputHelp("TEXT", '=') + kDecodeHelp + "\n" + kDecodeExitHelp);
 }
 
 int runDecode(Options& o) {
-    const std::string text = inputText(o);
-    if (o.lenient) {
-        if (!o.lines) {
-            writeOut(decodeLenient(text, o, ""));
-        } else {
-            for (const InputLine& line : nonBlankLines(text)) {
-                const std::string prefix = "line " + std::to_string(line.number) + ": ";
-                std::string out;
-                try {
-                    out = decodeLenient(line.text, o, prefix);
-                } catch (const InputError& e) {
-                    throw InputError(prefix + e.what());
-                }
-                writeOut("line " + std::to_string(line.number) + ":\n" + out);
-            }
-        }
-        reportLibraryLogNotKept("decode");
-        return 0;
+    const DecodeSettings settings = decodeSettings(o);
+    if (o.lines) {
+        const LineSelection selection = lineSelection(o);
+        const std::unique_ptr<LineReader> lines = inputLines(o);
+        StreamOutput out(stdout);
+        StreamOutput err(stderr);
+        return reportLinesLeftOut("decode", decodeLines(*lines, selection, settings, out, err));
     }
-    ExactDecoding decoding;
-    if (!o.lines) {
-        decoding.add(text, o, "");
-    } else {
-        for (const InputLine& line : nonBlankLines(text)) {
-            const std::string prefix = "line " + std::to_string(line.number) + ": ";
-            if (decoding.count == 0) decoding.out += "line " + std::to_string(line.number) + ":\n";
-            try {
-                decoding.add(line.text, o, prefix);
-            } catch (const InputError& e) {
-                throw InputError(prefix + e.what());
-            }
-        }
-    }
-    if (decoding.count == 0) {
-        writeOut(decoding.out);
-        return 0;
-    }
-    std::fputs(decoding.problems.c_str(), stderr);
-    std::fprintf(stderr,
-                 "rivo-utils decode: %zu finding%s: the text is not read exactly; nothing shown "
-                 "(--lenient shows what is read)\n",
-                 decoding.count, decoding.count == 1 ? "" : "s");
-    return kExitBadInput;
+    const DecodedText decoded = decodeText(inputText(o), settings);
+    if (decoded.shown) writeOut(decoded.out);
+    return reportRead("decode", decoded.messages, decoded.findings, !decoded.shown);
 }
 
 // ---- encode ----------------------------------------------------------------
@@ -337,36 +351,51 @@ int runEncode(Options& o) {
 
 void configureCheck(CLI::App& sub, Options& o) {
     addInput(sub, o, "TEXT", "Map text", '=');
-    sub.add_flag("--lines", o.lines, "One map text per line, each checked on its own");
+    addLines(sub, o, "One map text per line, each checked on its own");
     sub.footer(inputHelp("TEXT", '=') + kCheckHelp);
 }
 
-// The findings of `text`, one line each after `prefix`; adds their number
-// to `count`.
-std::string findingLines(const std::string& text, const std::string& prefix, size_t& count) {
-    std::string out;
-    for (const Finding& f : checkMapText(text)) {
-        out += prefix + "offset " + std::to_string(f.offset) + ": " + f.message + "\n";
-        ++count;
-    }
-    return out;
-}
-
 int runCheck(Options& o) {
-    const std::string text = inputText(o);
     size_t count = 0;
-    std::string out;
-    if (!o.lines) {
-        out = findingLines(text, "", count);
+    if (o.lines) {
+        const LineSelection selection = lineSelection(o);
+        const std::unique_ptr<LineReader> lines = inputLines(o);
+        StreamOutput out(stdout);
+        count = checkLines(*lines, selection, out).findings;
     } else {
-        for (const InputLine& line : nonBlankLines(text)) {
-            out += findingLines(line.text, "line " + std::to_string(line.number) + ": ", count);
-        }
+        writeOut(checkText(inputText(o), 0, count));
     }
-    writeOut(out);
     if (count == 0) return 0;
     std::fprintf(stderr, "rivo-utils check: %zu finding%s\n", count, count == 1 ? "" : "s");
     return kExitBadInput;
+}
+
+// ---- get -------------------------------------------------------------------
+
+void configureGet(CLI::App& sub, Options& o) {
+    sub.add_option("PATH", o.path, "Key path, e.g. fps or streams[0].size")->required();
+    addInput(sub, o, "TEXT", "Map text", '=');
+    addJsonFlags(sub, o, "Write the typed JSON instead of the tree's form");
+    addLenient(sub, o);
+    sub.footer(inputHelp("TEXT", '=') + kGetHelp);
+}
+
+int runGet(Options& o) {
+    const DecodeSettings settings = decodeSettings(o);
+    const JudgedRead read = readJudged(inputText(o), settings.lenient);
+    if (read.findings != 0 && !settings.lenient) {
+        return reportRead("get", read.messages, read.findings, true);
+    }
+    reportRead("get", read.messages, read.findings, false);
+    const PathTarget target = findPath(*read.map, o.path);
+    if (target.map != nullptr) {
+        writeOut(settings.json ? decodeJson(*target.map, settings.compact)
+                               : decodeTree(*target.map));
+    } else {
+        writeOut(settings.json ? decodeJsonValue(*target.value, o.path, settings.compact)
+                               : decodeTreeValue(*target.value));
+    }
+    return 0;
 }
 
 // ---- event, dataspace, fourcc ----------------------------------------------
@@ -453,6 +482,7 @@ constexpr Command kCommands[] = {
     {"decode", "Show a map text as an indented tree or typed JSON", configureDecode, runDecode},
     {"encode", "Turn typed or plain JSON into a map text", configureEncode, runEncode},
     {"check", "Report what in a map text would not survive a round trip", configureCheck, runCheck},
+    {"get", "Print the value at a key path of a map text", configureGet, runGet},
     {"event", "Print the name of a status, event or info code, or the code of a name",
      configureEvent, runEvent},
     {"dataspace", "Print the name of a graphics dataspace value, or the value of names",
@@ -468,17 +498,49 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// For a first argument that is no option and no subcommand: the message of
-// exit status 2, naming the nearest subcommand; otherwise the empty text.
+// For a first argument that is no subcommand and no option of the tool's
+// own: the message of exit status 2, naming the nearest subcommand;
+// otherwise the empty text.
 std::string unknownCommandMessage(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == '-') return "";
+    if (argc < 2) return "";
+    const std::string first = argv[1];
+    if (first[0] == '-') {
+        const std::vector<const char*> options = {"--help", "-h", "--version"};
+        for (const char* option : options) {
+            if (first == option) return "";
+        }
+        return "unknown option " + quote(first) + " before the subcommand";
+    }
     std::vector<const char*> names;
     for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0) return "";
+        if (first == c.name) return "";
         names.push_back(c.name);
     }
-    std::string message = std::string("unknown subcommand ") + quote(argv[1]);
-    if (const char* nearest = nearestName(argv[1], names)) {
+    std::string message = "unknown subcommand " + quote(first);
+    if (const char* nearest = nearestName(first, names)) {
+        message += std::string("; did you mean '") + nearest + "'?";
+    }
+    return message;
+}
+
+// For the arguments `sub` does not take: the message of exit status 2,
+// naming the nearest long option of a misspelt one; otherwise "".
+std::string extrasMessage(const CLI::App& sub) {
+    const std::vector<std::string> extras = sub.remaining();
+    if (extras.empty()) return "";
+    const std::string& first = extras.front();
+    if (first.size() < 2 || first[0] != '-') return "unexpected argument " + quote(first);
+    const std::string name = first.substr(0, first.find('='));
+    std::string message = "unknown option " + quote(name);
+    if (name.compare(0, 2, "--") != 0) return message;
+    std::vector<std::string> longNames;
+    for (const CLI::Option* option : sub.get_options()) {
+        for (const std::string& longName : option->get_lnames())
+            longNames.push_back("--" + longName);
+    }
+    std::vector<const char*> names;
+    for (const std::string& longName : longNames) names.push_back(longName.c_str());
+    if (const char* nearest = nearestName(name, names)) {
         message += std::string("; did you mean '") + nearest + "'?";
     }
     return message;
@@ -505,6 +567,7 @@ int main(int argc, char** argv) {
     Options options[std::size(kCommands)];
     for (size_t i = 0; i < std::size(kCommands); ++i) {
         CLI::App* sub = app.add_subcommand(kCommands[i].name, kCommands[i].summary);
+        sub->allow_extras();  // refused below, with the nearest option of a misspelt one
         kCommands[i].configure(*sub, options[i]);
     }
 
@@ -521,7 +584,14 @@ int main(int argc, char** argv) {
         return kExitBadUsage;
     }
 
-    const std::string command = app.get_subcommands().front()->get_name();
+    const CLI::App& sub = *app.get_subcommands().front();
+    const std::string command = sub.get_name();
+    const std::string extras = extrasMessage(sub);
+    if (!extras.empty()) {
+        std::fprintf(stderr, "rivo-utils: %s (see rivo-utils %s --help)\n", extras.c_str(),
+                     command.c_str());
+        return kExitBadUsage;
+    }
     size_t chosen = 0;
     while (command != kCommands[chosen].name) ++chosen;
     catchLibraryLog();

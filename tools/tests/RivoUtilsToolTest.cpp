@@ -3,90 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "ToolRunner.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[1 << 16];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    return text;
-}
-
-// Runs the tool with `args`, `input` on its standard input.
-Result run(const std::vector<std::string>& args, const std::string& input = "") {
-    FILE* in = std::tmpfile();
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    Result result;
-    if (!in || !out || !err) {
-        ADD_FAILURE() << "tmpfile failed";
-        return result;
-    }
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::fflush(in);
-    std::rewind(in);
-    std::vector<char*> argv{const_cast<char*>(RIVO_UTILS_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fileno(in), 0);
-        dup2(fileno(out), 1);
-        dup2(fileno(err), 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = readAll(out);
-    result.err = readAll(err);
-    std::fclose(in);
-    std::fclose(out);
-    std::fclose(err);
-    return result;
-}
-
-size_t countLines(const std::string& text) {
-    size_t n = 0;
-    for (const char c : text) n += c == '\n';
-    return n;
-}
-
-// A file holding `content`, removed with the object.
-class TempFile {
-public:
-    explicit TempFile(const std::string& content) {
-        char name[] = "/tmp/rivo-utils-test-XXXXXX";
-        const int fd = mkstemp(name);
-        mPath = name;
-        if (fd < 0 ||
-            write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
-            ADD_FAILURE() << "cannot write " << mPath;
-        }
-        if (fd >= 0) close(fd);
-    }
-    ~TempFile() { unlink(mPath.c_str()); }
-    const std::string& path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
+using rivo_tool_test::countLines;
+using rivo_tool_test::Result;
+using rivo_tool_test::run;
+using rivo_tool_test::TempFile;
 
 // Every one of the ten types, a map array of two maps, one of which holds a
 // map array of one map.
@@ -154,15 +81,14 @@ TEST(RivoUtilsDecode, ReadsStandardInputWithoutItsTrailingNewline) {
     }
 }
 
-TEST(RivoUtilsDecode, LenientShowsWhatIsReadAndTheLibraryLogLinesCut) {
+TEST(RivoUtilsDecode, LenientShowsWhatIsReadWithTheFindingsAsWarnings) {
     const std::string text = "a=1@1986621044;k=" + std::string(100001, 'x') + ";b=2@1986621044";
     const Result r = run({"decode", "--lenient"}, text);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a: int32 1\n");
-    EXPECT_EQ(countLines(r.err), 1u) << r.err;
-    EXPECT_NE(r.err.find("rivo-utils decode: FlattenableMap: unflatten over arena_maxclass xxx"),
-              std::string::npos);
-    EXPECT_LT(r.err.size(), 300u);
+    EXPECT_EQ(r.err,
+              "rivo-utils decode: warning: offset 17: key k: value of 100001 bytes is over the "
+              "limit of 100000 bytes: reading stops here, this entry and the rest are dropped\n");
 }
 
 TEST(RivoUtilsDecode, JsonKeepsLargeIntegersExactAndNonFiniteFloatsAsStrings) {
@@ -346,6 +272,13 @@ std::string nestedText(int depth) {
     return text;
 }
 
+// The path of the map `depth` map arrays "k" deep: "k[0].k[0]...k[0]".
+std::string deepPath(int depth) {
+    std::string path = "k[0]";
+    for (int i = 1; i < depth; ++i) path += ".k[0]";
+    return path;
+}
+
 TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
     const struct {
         std::string text;
@@ -353,50 +286,54 @@ TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
     } cases[] = {
         {kAllTypes, ""},
         {"b=2@1986621044;a=1@1986621044;b=3@1986621044",
-         "offset 30: repeated key b (first at offset 0): the last one wins\n"},
+         "offset 30: key b: repeated key b (first at offset 0): the last one wins\n"},
         {"c=1@1986621044;b=1@1986621044;b=2@1986621044",
-         "offset 30: repeated key b (first at offset 15): the last one wins\n"},
+         "offset 30: key b: repeated key b (first at offset 15): the last one wins\n"},
         {"k=[x@1987277938;z=1@1986621044",
-         "offset 2: this '[' never closes; the value ends at the next ';'\n"},
+         "offset 2: key k: this '[' never closes; the value ends at the next ';'\n"},
         {"a=1;b=2@9",
-         "offset 2: value without '@': read as a string holding the whole value text\n"
-         "offset 8: unknown type code 9: read as a string holding the whole value text\n"},
+         "offset 2: key a: value without '@': read as a string holding the whole value text\n"
+         "offset 8: key b: unknown type code 9: read as a string holding the whole value text\n"},
         {"a=[x@1987277938;b=]@1987277938",
-         "offset 15: the '[' at offset 2 reaches over this ';' in a value that is no map or "
+         "offset 15: key a: the '[' at offset 2 reaches over this ';' in a value that is no map or "
          "string array: a string beginning with '[' may have swallowed the entries after it\n"},
         {"k=5@1634299508",
-         "offset 2: array payload of type int32[] is not enclosed in '[' and ']'\n"},
+         "offset 2: key k: array payload of type int32[] is not enclosed in '[' and ']'\n"},
         {"k=[a=1@1986621044\\b=[x=1@1986621044\\y=2@1986621044]@1634689642]@1634689642",
-         "offset 35: map array cannot be cut apart: this backslash lies inside the brackets of "
+         "offset 35: key k: map array cannot be cut apart: this backslash lies inside the brackets "
+         "of "
          "an element's value (a nested map array of two or more maps, or a string element "
          "holding a backslash)\n"},
         {"k=[s=a\\b@1987277938]@1634689642",
-         "offset 6: map array cannot be cut apart: this backslash does not follow a complete "
+         "offset 6: key k: map array cannot be cut apart: this backslash does not follow a "
+         "complete "
          "entry (a key or string of a nested map holding a backslash)\n"},
         {"k=[a=1@1986621044;a=2@1986621044]@1634689642",
-         "offset 18: repeated key a (first at offset 3): the last one wins\n"},
+         "offset 18: key k[0].a: repeated key a (first at offset 3): the last one wins\n"},
         {"a=1@1986621044;junk", "offset 15: text without '=' after the last entry is dropped\n"},
         {std::string("a=1@1986621044\0b=2@1986621044", 29),
          "offset 14: a zero byte ends the text here; the rest is ignored\n"},
         {std::string(100001, 'k') + "=1@1986621044",
-         "offset 0: key of 100001 bytes is over the limit of 100000 bytes: reading stops here, "
-         "the rest is dropped\n"},
+         "offset 0: key " + std::string(40, 'k') +
+             "...: key of 100001 bytes is over the limit of 100000 bytes: reading stops here, "
+             "the rest is dropped\n"},
         {std::string(100000, 'k') + "=1@1986621044", ""},
         {"a=" + std::string(100000, 'x') + "@1987277938;b=1@1986621044",
-         "offset 2: value of 100011 bytes is over the limit of 100000 bytes: reading stops "
+         "offset 2: key a: value of 100011 bytes is over the limit of 100000 bytes: reading stops "
          "here, this entry and the rest are dropped\n"},
         {"b=1@1986621044;a=" + std::string(100000, 'x') + "@1987277938", ""},
         {"k=[" + std::string(100001, '1') + "]@1634299508",
-         "offset 3: array element of 100001 bytes is over the limit of 100000 bytes: it and "
+         "offset 3: key k: array element of 100001 bytes is over the limit of 100000 bytes: it and "
          "the rest of the array are dropped\n"},
         {"k=[" + std::string(100000, 'x') + "]@1634956402", ""},
         {nestedText(63), ""},
-        {nestedText(64),
-         "offset 192: map nested 64 levels deep, the deepest the reader goes: it is left "
-         "empty\n"},
+        {nestedText(64), "offset 192: key " + deepPath(64) +
+                             ": map nested 64 levels deep, the deepest the reader goes: it is left "
+                             "empty\n"},
         {nestedText(5000),
-         "offset 192: map nested 64 levels deep, the deepest the reader goes: it is left "
-         "empty\n"},
+         "offset 192: key " + deepPath(64) +
+             ": map nested 64 levels deep, the deepest the reader goes: it is left "
+             "empty\n"},
     };
     for (const auto& c : cases) {
         const Result r = run({"check"}, c.text);
@@ -413,40 +350,50 @@ TEST(RivoUtilsCheck, ReportsPayloadsThatDoNotReadAsWritten) {
         std::string text;
         std::string findings;
     } cases[] = {
-        {"a=abc@1986621044", "offset 2: int32 payload \"abc\" reads as 0\n"},
-        {"a=@1986621044", "offset 2: int32 payload \"\" reads as 0\n"},
-        {"a=12x@1986621044", "offset 2: int32 payload \"12x\" reads as 12\n"},
+        {"a=abc@1986621044", "offset 2: key a: int32 payload \"abc\" reads as 0\n"},
+        {"a=@1986621044", "offset 2: key a: int32 payload \"\" reads as 0\n"},
+        {"a=12x@1986621044", "offset 2: key a: int32 payload \"12x\" reads as 12\n"},
         {"a=99999999999@1986621044",
-         "offset 2: int32 payload \"99999999999\" reads as 2147483647\n"},
+         "offset 2: key a: int32 payload \"99999999999\" reads as 2147483647\n"},
         {"a=-99999999999999999999@1986817639",
-         "offset 2: int64 payload \"-99999999999999999999\" reads as -9223372036854775808\n"},
-        {"a=0x10@1986621044", "offset 2: int32 payload \"0x10\" reads as 16\n"},
-        {"a=010@1986621044", "offset 2: int32 payload \"010\" reads as 8\n"},
+         "offset 2: key a: int64 payload \"-99999999999999999999\" reads as "
+         "-9223372036854775808\n"},
+        {"a=0x10@1986621044", "offset 2: key a: int32 payload \"0x10\" reads as 16\n"},
+        {"a=010@1986621044", "offset 2: key a: int32 payload \"010\" reads as 8\n"},
         {"a=+5@1986621044;b= 6@1986817639",
-         "offset 2: int32 payload \"+5\" reads as 5\noffset 18: int64 payload \" 6\" reads as 6\n"},
+         "offset 2: key a: int32 payload \"+5\" reads as 5\noffset 18: key b: int64 payload \" 6\" "
+         "reads as 6\n"},
         {"a=yes@1986161774;b=TRUE@1986161774",
-         "offset 2: bool payload \"yes\" reads as false\noffset 19: bool payload \"TRUE\" reads as "
+         "offset 2: key a: bool payload \"yes\" reads as false\noffset 19: key b: bool payload "
+         "\"TRUE\" reads as "
          "false\n"},
-        {"a=1.5x@1986423924", "offset 2: float payload \"1.5x\" reads as 1.5\n"},
-        {"a=one@1986423924", "offset 2: float payload \"one\" reads as 0\n"},
-        {"a=1e99@1986423924", "offset 2: float payload \"1e99\" reads as inf\n"},
-        {"a=[1,x,3]@1634299508", "offset 5: int32[] element \"x\" reads as 0\n"},
-        {"a=[1,,3]@1634496103", "offset 5: int64[] element \"\" reads as 0\n"},
+        {"a=1.5x@1986423924", "offset 2: key a: float payload \"1.5x\" reads as 1.5\n"},
+        {"a=one@1986423924", "offset 2: key a: float payload \"one\" reads as 0\n"},
+        {"a=1e99@1986423924", "offset 2: key a: float payload \"1e99\" reads as inf\n"},
+        {"a=[1,x,3]@1634299508", "offset 5: key a: int32[] element \"x\" reads as 0\n"},
+        {"a=[1,,3]@1634496103", "offset 5: key a: int64[] element \"\" reads as 0\n"},
         {"a=[-1,18446744073709551615,18446744073709551616]@1635085422",
-         "offset 27: uint64[] element \"18446744073709551616\" reads as 18446744073709551615\n"},
+         "offset 27: key a: uint64[] element \"18446744073709551616\" reads as "
+         "18446744073709551615\n"},
         {"m=[a=x@1986621044\\b=[n=2x@1986621044]@1634689642]@1634689642",
-         "offset 5: int32 payload \"x\" reads as 0\noffset 23: int32 payload \"2x\" reads as 2\n"},
-        {"a=" + std::string(50, '9') + "@1986621044",
-         "offset 2: int32 payload \"" + std::string(40, '9') + "\"... reads as 2147483647\n"},
+         "offset 5: key m[0].a: int32 payload \"x\" reads as 0\noffset 23: key m[1].b[0].n: int32 "
+         "payload \"2x\" reads as 2\n"},
+        {"a=" + std::string(50, '9') + "@1986621044", "offset 2: key a: int32 payload \"" +
+                                                          std::string(40, '9') +
+                                                          "\"... reads as 2147483647\n"},
         {"a=1@0x76696E74",
-         "offset 4: type code \"0x76696E74\" is not in its ten-digit decimal form: it reads as "
+         "offset 4: key a: type code \"0x76696E74\" is not in its ten-digit decimal form: it reads "
+         "as "
          "1986621044 (int32)\n"},
         {"a=1@ 1986621044;b=x@+1987277938;c=1@1986621044x",
-         "offset 4: type code \" 1986621044\" is not in its ten-digit decimal form: it reads as "
+         "offset 4: key a: type code \" 1986621044\" is not in its ten-digit decimal form: it "
+         "reads as "
          "1986621044 (int32)\n"
-         "offset 20: type code \"+1987277938\" is not in its ten-digit decimal form: it reads as "
+         "offset 20: key b: type code \"+1987277938\" is not in its ten-digit decimal form: it "
+         "reads as "
          "1987277938 (string)\n"
-         "offset 36: type code \"1986621044x\" is not in its ten-digit decimal form: it reads as "
+         "offset 36: key c: type code \"1986621044x\" is not in its ten-digit decimal form: it "
+         "reads as "
          "1986621044 (int32)\n"},
         // What flatten() writes reads as written.
         {"a=-2147483648@1986621044;b=0@1986621044;c=-0@1986423924;d=1.23457e+06@1986423924;"
@@ -538,19 +485,19 @@ TEST(RivoUtilsDecode, RefusesATextNotReadExactlyNamingKeyAndOffset) {
     EXPECT_EQ(string.out, "k: string \"[x\"\nz: int32 1\n");
 }
 
-TEST(RivoUtilsDecode, LinesFindingsCarryTheirLineNumbersAndNothingIsShown) {
+TEST(RivoUtilsDecode, LinesFindingsCarryTheirLineNumbersAndTheLinesAreLeftOut) {
     const Result r =
         run({"decode", "--lines"},
             "a=1@1986621044\n\nb=yes@1986161774\nc=[1,x]@1634299508;c=[2]@1634299508\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "line 1:\na: int32 1\n");
     EXPECT_EQ(r.err,
               "rivo-utils decode: line 3: offset 2: key b: bool payload \"yes\" reads as false\n"
               "rivo-utils decode: line 4: offset 5: key c: int32[] element \"x\" reads as 0\n"
               "rivo-utils decode: line 4: offset 19: key c: repeated key c (first at offset 0): "
               "the last one wins\n"
-              "rivo-utils decode: 3 findings: the text is not read exactly; nothing shown "
-              "(--lenient shows what is read)\n");
+              "rivo-utils decode: 2 of 3 lines with a map text not shown (3 findings: not read "
+              "exactly; --lenient shows what is read)\n");
     const Result clean = run({"decode", "--lines"}, "a=1@1986621044\n\nb=true@1986161774\n");
     EXPECT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(clean.out, "line 1:\na: int32 1\nline 3:\nb: bool true\n");
@@ -688,7 +635,9 @@ TEST(RivoUtilsDecode, CompactJsonIsOneLineWithoutBlanks) {
                      R"("value":[{"s":{"type":"string","value":"x y"}}]}})"
                      "\n");
     EXPECT_EQ(run({"encode"}, r.out).out, "a=1@1986621044;m=[s=x y@1987277938]@1634689642\n");
-    EXPECT_EQ(run({"decode", "--compact", "a=1@1986621044"}).status, 2);  // needs --json
+    const Result alone = run({"decode", "--compact", "a=1@1986621044"});  // implies --json
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, "{\"a\":{\"type\":\"int32\",\"value\":1}}\n");
 }
 
 // -f FILE and --file FILE on the three subcommands that read a text; a text
@@ -714,7 +663,7 @@ TEST(RivoUtilsInput, ReadsTheTextFromTheFileGivenWithF) {
         {{"encode", "-f", json.path()}, 0, "a=x@1987277938;b=2@1986621044\n"},
         {{"check", "-f", repeated.path()},
          1,
-         "offset 15: repeated key a (first at offset 0): the last one wins\n"},
+         "offset 15: key a: repeated key a (first at offset 0): the last one wins\n"},
         {{"encode", "-f", longFile.path()}, 1, ""},  // a map text is no JSON
         {{"check", "-f", longFile.path()}, 0, ""},
     };
@@ -747,14 +696,15 @@ TEST(RivoUtilsInput, RefusesAFileNameGivenAsTheText) {
                              "'; to read the file, give -f " + file.path() + " (see rivo-utils " +
                              command + " --help)\n");
     }
-    // A text that names no file is read as a text, as before: one without
-    // an entry, which decode refuses unless --lenient.
-    const Result notAFile = run({"decode", "--json", "/nonexistent/rivo-utils-input"});
+    // A text without an entry that names no file is read as a text, one
+    // which decode refuses unless --lenient; one that looks like a file name
+    // is no such file (ToolLinesTest.cpp).
+    const Result notAFile = run({"decode", "--json", "no-entry"});
     EXPECT_EQ(notAFile.status, 1);
     EXPECT_EQ(notAFile.out, "");
     EXPECT_EQ(notAFile.err.find("rivo-utils decode: offset 0: text without '='"), 0u)
         << notAFile.err;
-    const Result lenient = run({"decode", "--json", "--lenient", "/nonexistent/rivo-utils-input"});
+    const Result lenient = run({"decode", "--json", "--lenient", "no-entry"});
     EXPECT_EQ(lenient.status, 0);
     EXPECT_EQ(lenient.out, "{}\n");
 }
@@ -777,14 +727,14 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
     const Result json =
         run({"decode", "--lines", "--json", "--compact"}, "a=1@1986621044\n\nb=2@1986621044\n");
     EXPECT_EQ(json.out,
-              "line 1:\n{\"a\":{\"type\":\"int32\",\"value\":1}}\n"
-              "line 3:\n{\"b\":{\"type\":\"int32\",\"value\":2}}\n");
+              "{\"line\":1,\"map\":{\"a\":{\"type\":\"int32\",\"value\":1}}}\n"
+              "{\"line\":3,\"map\":{\"b\":{\"type\":\"int32\",\"value\":2}}}\n");
 
     const Result check = run({"check", "--lines"}, excerpt);
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.out,
-              "line 4: offset 2: this '[' never closes; the value ends at the next ';'\n"
-              "line 5: offset 15: repeated key d (first at offset 0): the last one wins\n");
+              "line 4: offset 2: key k: this '[' never closes; the value ends at the next ';'\n"
+              "line 5: offset 15: key d: repeated key d (first at offset 0): the last one wins\n");
     EXPECT_EQ(check.err, "rivo-utils check: 2 findings\n");
     const Result clean = run({"check", "--lines"}, "a=1@1986621044\nb=x@1987277938\n");
     EXPECT_EQ(clean.status, 0);
@@ -794,15 +744,17 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
         run({"decode", "--lines", "--lenient"},
             "a=1@1986621044\nk=" + std::string(100001, 'x') + ";b=2@1986621044\n");
     EXPECT_EQ(logged.out, "line 1:\na: int32 1\nline 2:\n");
-    EXPECT_EQ(
-        logged.err.find("rivo-utils decode: line 2: FlattenableMap: unflatten over arena_maxclass"),
-        0u)
+    EXPECT_EQ(logged.err.find("rivo-utils decode: line 2: warning: offset 2: key k: value of "
+                              "100001 bytes is over the limit"),
+              0u)
         << logged.err;
     const Result bad = run({"decode", "--lines", "--json"}, "a=1@1986621044\nk\xff=1@1986621044\n");
     EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "{\"line\":1,\"map\":{\"a\":{\"type\":\"int32\",\"value\":1}}}\n");
     EXPECT_EQ(bad.err,
               "rivo-utils decode: line 2: key \"k\\xff\": the key is not valid UTF-8 (byte 1), "
-              "which JSON cannot carry\n");
+              "which JSON cannot carry\n"
+              "rivo-utils decode: 1 of 2 lines with a map text not shown\n");
 }
 
 // What encode would write but the reader would not give back as the map.
@@ -939,8 +891,9 @@ TEST(RivoUtilsLargeInput, DecodesAndChecksTenMegabytesFromStandardInput) {
 
     const Result check = run({"check"}, text + ";k0000000=0@1986621044");
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, "offset " + std::to_string(text.size() + 1) +
-                             ": repeated key k0000000 (first at offset 0): the last one wins\n");
+    EXPECT_EQ(check.out,
+              "offset " + std::to_string(text.size() + 1) +
+                  ": key k0000000: repeated key k0000000 (first at offset 0): the last one wins\n");
 }
 
 // The same text through decode --json and back through encode, indented and
