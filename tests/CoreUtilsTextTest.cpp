@@ -133,6 +133,19 @@ TEST(CoreUtilsTextTest, SafeStrtoi64AcceptsOnlyAWholeDecimalAndStoresWhatItRead)
     }
 }
 
+// int64_t is long on 64-bit Linux and long long on 32-bit ARM: an int64_t
+// place reads as a long long one.
+TEST(CoreUtilsTextTest, SafeStrtoi64TakesAnInt64Place) {
+    int64_t value = 0;
+    EXPECT_TRUE(CoreUtils::safe_strtoi64(" -9223372036854775808 ", &value));
+    EXPECT_EQ(value, INT64_MIN);
+    EXPECT_FALSE(CoreUtils::safe_strtoi64("9223372036854775808", &value));
+    EXPECT_EQ(value, INT64_MAX);
+    EXPECT_EQ(errno, ERANGE);
+    EXPECT_FALSE(CoreUtils::safe_strtoi64("12abc", &value));
+    EXPECT_EQ(value, 12);
+}
+
 TEST(CoreUtilsTextTest, SafeStrtoi32AcceptsZeroToIntMaxAndStoresOnlyOnSuccess) {
     constexpr int kUntouched = 0x5EED;
     const struct {
