@@ -93,6 +93,7 @@ public:
     // 0x80 up are never white space. Numbers are decimal only.
 
     // Splits "<width>x<height>" at the first lower-case 'x' and returns 0,
+    // the text read up to its first zero byte (as String8::find reads it),
     // storing both numbers; returns -22 (-EINVAL) when there is no 'x', and
     // then neither output is written. Each side is read like atoi: leading
     // white space, an optional sign, the digits up to the first other byte;

@@ -139,10 +139,9 @@ public:
 
     // A pointer that converts neither to TypedValue* nor to const char* does
     // not compile, rather than being stored as a bool.
-    template <typename T,
-              typename std::enable_if<!std::is_convertible<T*, TypedValue*>::value &&
-                                          !std::is_convertible<T*, const char*>::value,
-                                      int>::type = 0>
+    template <typename T, typename std::enable_if<!std::is_convertible<T*, TypedValue*>::value &&
+                                                      !std::is_convertible<T*, const char*>::value,
+                                                  int>::type = 0>
     void set(const char* key, T* value) = delete;
     // A null value: refused as set(key, sp<TypedValue>()) is, with its
     // warning line.

@@ -211,7 +211,7 @@ TEST(FlattenableMapTest, PointersOtherThanValuesAndTextsDoNotCompile) {
     class DerivedValue : public TypedValue {};
     static_assert(Settable<const char*>::value, "");
     static_assert(Settable<char*>::value, "");
-    static_assert(Settable<const char (&)[4]>::value, "a string literal");
+    static_assert(Settable<const char(&)[4]>::value, "a string literal");
     static_assert(Settable<const String8&>::value, "");
     static_assert(Settable<bool>::value && Settable<int>::value && Settable<long long>::value &&
                       Settable<float>::value && Settable<int64_t>::value,
@@ -1022,8 +1022,8 @@ TEST(FlattenableMapTest, RemoveAndClearReleaseTheValuesAfterTheEntries) {
     EXPECT_EQ(str(map->flatten()), "a=1@1986621044;c=1@1986621044;d=4@1986621044");
 
     map->clear();
-    EXPECT_EQ(seen, (std::vector<std::string>{"b gone, size 3", "a gone, size 0",
-                                              "c gone, size 0"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"b gone, size 3", "a gone, size 0", "c gone, size 0"}));
     EXPECT_EQ(map->size(), 0u);
     EXPECT_EQ(str(map->flatten()), "");
     map->clear();
