@@ -1022,6 +1022,7 @@ TEST(FlattenableMapTest, RemoveAndClearReleaseTheValuesAfterTheEntries) {
     EXPECT_EQ(str(map->flatten()), "a=1@1986621044;c=1@1986621044;d=4@1986621044");
 
     map->clear();
+    std::sort(seen.begin() + 1, seen.end());  // in no promised order
     EXPECT_EQ(seen,
               (std::vector<std::string>{"b gone, size 3", "a gone, size 0", "c gone, size 0"}));
     EXPECT_EQ(map->size(), 0u);
