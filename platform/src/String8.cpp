@@ -98,19 +98,21 @@ void String8::clear() noexcept {
 
 ssize_t String8::find(const char* other, size_t start) const {
     if (start >= mLength) return -1;
-    const char* const first = mData + start;
-    // The string is read as a C text from `start`: its next zero byte ends it.
-    const char* const zero = static_cast<const char*>(std::memchr(first, '\0', mLength - start));
-    const size_t searched = zero != nullptr ? static_cast<size_t>(zero - first) : mLength - start;
     const size_t needleLength = std::strlen(other);
     if (needleLength == 0) return static_cast<ssize_t>(start);
-    if (needleLength > searched) return -1;
-    const char* const last = first + searched - needleLength;  // last possible start
+    if (needleLength > mLength - start) return -1;
+    const char* const first = mData + start;
+    const char* const last = mData + mLength - needleLength;  // last possible start
     const char* p = first;
     while (p <= last) {
         p = static_cast<const char*>(std::memchr(p, other[0], static_cast<size_t>(last - p) + 1));
         if (p == nullptr) return -1;
-        if (std::memcmp(p, other, needleLength) == 0) return p - mData;
+        if (std::memcmp(p, other, needleLength) == 0) {
+            // The string is read as a C text from `start`: a zero byte before
+            // the match ends it there (the needle itself holds none).
+            if (std::memchr(first, '\0', static_cast<size_t>(p - first)) != nullptr) return -1;
+            return p - mData;
+        }
         ++p;
     }
     return -1;
