@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include <binder/Parcel.h>
 #include <media/stagefright/foundation/AString.h>
@@ -92,6 +93,7 @@ public:
     // 0x80 up are never white space. Numbers are decimal only.
 
     // Splits "<width>x<height>" at the first lower-case 'x' and returns 0,
+    // the text read up to its first zero byte (as String8::find reads it),
     // storing both numbers; returns -22 (-EINVAL) when there is no 'x', and
     // then neither output is written. Each side is read like atoi: leading
     // white space, an optional sign, the digits up to the first other byte;
@@ -106,6 +108,18 @@ public:
     // out of range, the leading number when other text follows it. errno is
     // ERANGE afterwards when the number is out of range, 0 otherwise.
     static bool safe_strtoi64(const char* text, long long* value);
+    // Where int64_t is long (64-bit Linux) rather than long long (32-bit
+    // ARM): the same for an int64_t, so that code using it builds on every
+    // host alike.
+    template <typename Int64, typename std::enable_if<std::is_same<Int64, int64_t>::value &&
+                                                          !std::is_same<Int64, long long>::value,
+                                                      int>::type = 0>
+    static bool safe_strtoi64(const char* text, Int64* value) {
+        long long wide = 0;
+        const bool whole = safe_strtoi64(text, &wide);
+        *value = static_cast<Int64>(wide);
+        return whole;
+    }
 
     // As safe_strtoi64, but accepts only 0 to 2147483647 (no negative number,
     // not even -1). `*value` is written only when true is returned.

@@ -14,6 +14,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
 
 #include <TypedValue.h>
 #include <media/stagefright/foundation/AString.h>
@@ -80,10 +83,21 @@ public:
     //    ';' are kept (docs/map-text.md says how they read back).
     // Keys holding '[', ']' or '\\' are accepted at any level; inside a map
     // of a map array the brackets of the map's whole text must balance.
+    // `key` must be a terminated text, not null.
+    //
+    // A value whose mType is none of the ten type codes (a value fresh from
+    // TypedValue's default constructor, say) is stored, and then ends the
+    // process with a fatal assertion at the next flatten() of this map or of
+    // a map holding it.
     void set(const char* key, const sp<TypedValue>& value);
+    // As set(key, sp<TypedValue>(value)): the map takes a strong reference,
+    // so `new TypedValue(...)` may be passed directly; a null `value` is
+    // refused as above.
+    void set(const char* key, TypedValue* value) { set(key, sp<TypedValue>(value)); }
 
     // Typed set operations: each builds a new value and stores it as above.
     // A list form with an empty list stores nothing and logs nothing.
+    // `value` of the const char* form must be a terminated text.
     void set(const char* key, const char* value);     // mSize 4
     void set(const char* key, const String8& value);  // mSize = length
     void set(const char* key, bool value);
@@ -97,10 +111,57 @@ public:
     void set(const char* key, List<AString>& values);
     void set(const char* key, List<sp<FlattenableMap>>& values);
 
-    // The value stored under `key`, or a null pointer. The reference is valid
-    // until the map is next changed; copy it to keep the value.
+    // Where int64_t is long (64-bit Linux) rather than long long (32-bit
+    // ARM), an int64_t is stored as a long long, and lists of int64_t and
+    // uint64_t as lists of long long and unsigned long long (one more copy of
+    // the list), so that code using them builds on every host alike.
+    template <typename Int64, typename std::enable_if<std::is_same<Int64, int64_t>::value &&
+                                                          !std::is_same<Int64, long long>::value,
+                                                      int>::type = 0>
+    void set(const char* key, Int64 value) {
+        set(key, static_cast<long long>(value));
+    }
+    template <typename Int64, typename std::enable_if<std::is_same<Int64, int64_t>::value &&
+                                                          !std::is_same<Int64, long long>::value,
+                                                      int>::type = 0>
+    void set(const char* key, List<Int64>& values) {
+        List<long long> wide = widened<long long>(values);
+        set(key, wide);
+    }
+    template <typename UInt64,
+              typename std::enable_if<std::is_same<UInt64, uint64_t>::value &&
+                                          !std::is_same<UInt64, unsigned long long>::value,
+                                      int>::type = 0>
+    void set(const char* key, List<UInt64>& values) {
+        List<unsigned long long> wide = widened<unsigned long long>(values);
+        set(key, wide);
+    }
+
+    // A pointer that converts neither to TypedValue* nor to const char* does
+    // not compile, rather than being stored as a bool.
+    template <typename T, typename std::enable_if<!std::is_convertible<T*, TypedValue*>::value &&
+                                                      !std::is_convertible<T*, const char*>::value,
+                                                  int>::type = 0>
+    void set(const char* key, T* value) = delete;
+    // A null value: refused as set(key, sp<TypedValue>()) is, with its
+    // warning line.
+    void set(const char* key, std::nullptr_t) { set(key, sp<TypedValue>()); }
+
+    // The value stored under `key`, or a null pointer. `key` must be a
+    // terminated text, not null. The reference is valid until the map is next
+    // changed; copy it to keep the value.
     const sp<TypedValue>& get(const char* key) const;
+    // Whether an entry is stored under `key`, a terminated text, not null.
     bool contains(const char* key) const;
+
+    // Removes the entry stored under `key` (a terminated text, not null) and
+    // returns true; returns false, changing nothing, when there is none. The
+    // value is released once the entry is gone.
+    bool remove(const char* key);
+    // Removes every entry; the values are released once the map is empty.
+    // (map->clear() empties the map; map.clear() on an sp<FlattenableMap>
+    // releases the pointer.)
+    void clear();
 
     // The map text; the empty text for an empty map. The maps of a map array
     // are written through their own (virtual) flatten(). Nesting is bounded as
@@ -117,6 +178,15 @@ public:
     // balance), written as an empty map" (its index, the key; "" for a value
     // written by TypedValue::flatten()). So no map held in a map array, however
     // it changed after set(), moves an entry outside its element.
+    //
+    // Every value must have one of the ten type codes (see set()): flatten()
+    // of a value of another type ends the process with a fatal assertion.
+    // Overrides of flatten() and unflatten() must not throw. The library is
+    // built without exceptions: an exception leaving an override that it
+    // calls (a map of a map array) ends the process where the library's
+    // frames carry no unwind information, and elsewhere passes through them
+    // without their clean-up, leaking and leaving this thread's flatten()
+    // state wrong.
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
     // first zero byte). `text` may be held by this map, as one of its values
@@ -134,15 +204,69 @@ public:
     virtual void unflatten(const String8& text);
 
     // The number of entries, and the key and value at `index` in key order.
+    // `index` must be below size(): there is no check. The references are
+    // valid until the map is next changed.
     size_t size() const { return mMap.size(); }
     const String8& keyAt(size_t index) const { return mMap.keyAt(index); }
     const sp<TypedValue>& valueAt(size_t index) const { return mMap.valueAt(index); }
+
+    // One entry as iteration gives it: references to the key and the value
+    // in the map, valid until the map is next changed.
+    struct Entry {
+        const String8& key;
+        const sp<TypedValue>& value;
+    };
+    // Walks the entries in key order (the order of the map text):
+    //   for (const auto& [key, value] : *map) ...
+    //   for (auto& entry : *map) use(entry.key, entry.value);
+    // Dereferencing gives an Entry by value (const, so that `auto&` binds
+    // it). Changing the map (set(), remove(), clear(), unflatten())
+    // invalidates every iterator.
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = const Entry;
+
+        const_iterator() = default;
+        const Entry operator*() const { return Entry{mMap->keyAt(mIndex), mMap->valueAt(mIndex)}; }
+        const_iterator& operator++() {
+            ++mIndex;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++mIndex;
+            return old;
+        }
+        bool operator==(const const_iterator& o) const { return mIndex == o.mIndex; }
+        bool operator!=(const const_iterator& o) const { return mIndex != o.mIndex; }
+
+    private:
+        friend class FlattenableMap;
+        const_iterator(const FlattenableMap* map, size_t index) : mMap(map), mIndex(index) {}
+        const FlattenableMap* mMap = nullptr;
+        size_t mIndex = 0;
+    };
+    using iterator = const_iterator;
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
 protected:
     KeyedVector<String8, sp<TypedValue>> mMap;
     const sp<TypedValue> mNullValue;
 
 private:
+    // A copy of `values` with each element converted to To.
+    template <typename To, typename From>
+    static List<To> widened(const List<From>& values) {
+        List<To> wide;
+        for (const From element : values) wide.push_back(static_cast<To>(element));
+        return wide;
+    }
+
     friend class TypedValue;
     friend class maptext::ReaderAccess;
 

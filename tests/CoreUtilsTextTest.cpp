@@ -42,18 +42,16 @@ TEST(CoreUtilsTextTest, GetSizeSplitsAtTheFirstLowerCaseX) {
          0, 0, 0},             // bytes from 0x80 up are not white space
         {"0x10", 0, 0, 10},    // no hexadecimal
         {"010x08", 0, 10, 8},  // no octal
-#ifdef RIVO_UTILS_PLATFORM_SYSTEM
-        // The platform's String8::find stops at the first zero byte: no 'x'.
+        // String8::find reads the text up to its first zero byte, on the
+        // platform and in the stand-in: no 'x'.
         {std::string("1\0"
                      "2x3",
                      5),
          -22, kUntouchedWidth, kUntouchedHeight},
-#else
-        {std::string("1\0"
-                     "2x3",
+        {std::string("12x\0"
+                     "3",
                      5),
-         0, 1, 3},
-#endif
+         0, 12, 0},
         {"2147483647x-2147483648", 0, INT_MAX, INT_MIN},
     };
     for (const auto& c : cases) {
@@ -131,6 +129,19 @@ TEST(CoreUtilsTextTest, SafeStrtoi64AcceptsOnlyAWholeDecimalAndStoresWhatItRead)
         EXPECT_EQ(value, c.stored);
         EXPECT_EQ(errno, c.error);
     }
+}
+
+// int64_t is long on 64-bit Linux and long long on 32-bit ARM: an int64_t
+// place reads as a long long one.
+TEST(CoreUtilsTextTest, SafeStrtoi64TakesAnInt64Place) {
+    int64_t value = 0;
+    EXPECT_TRUE(CoreUtils::safe_strtoi64(" -9223372036854775808 ", &value));
+    EXPECT_EQ(value, INT64_MIN);
+    EXPECT_FALSE(CoreUtils::safe_strtoi64("9223372036854775808", &value));
+    EXPECT_EQ(value, INT64_MAX);
+    EXPECT_EQ(errno, ERANGE);
+    EXPECT_FALSE(CoreUtils::safe_strtoi64("12abc", &value));
+    EXPECT_EQ(value, 12);
 }
 
 TEST(CoreUtilsTextTest, SafeStrtoi32AcceptsZeroToIntMaxAndStoresOnlyOnSuccess) {

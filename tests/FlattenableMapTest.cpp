@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,10 @@ TEST(FlattenableMapTest, TypedSetsFillTypeSizeAndPayload) {
     sp<FlattenableMap> inner = new FlattenableMap();
     inner->set("k", 1);
     List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner, inner});
+    // int64_t is long on 64-bit Linux and long long on 32-bit ARM: both store
+    // the 64-bit types.
+    List<int64_t> int64s = listOf<int64_t>({5000000000LL, -1});
+    List<uint64_t> uint64s = listOf<uint64_t>({18446744073709551615ULL, 7});
 
     struct Case {
         std::function<void(FlattenableMap&)> set;
@@ -122,12 +128,18 @@ TEST(FlattenableMapTest, TypedSetsFillTypeSizeAndPayload) {
         {[](FlattenableMap& m) { m.set("k", -7); }, TypedValue::TYPE_INT32, 4, "-7@1986621044"},
         {[](FlattenableMap& m) { m.set("k", 5000000000LL); }, TypedValue::TYPE_INT64, 8,
          "5000000000@1986817639"},
+        {[](FlattenableMap& m) { m.set("k", int64_t{-5000000000LL}); }, TypedValue::TYPE_INT64, 8,
+         "-5000000000@1986817639"},
         {[](FlattenableMap& m) { m.set("k", 0.5f); }, TypedValue::TYPE_FLOAT, 4, "0.5@1986423924"},
         {[&](FlattenableMap& m) { m.set("k", ints); }, TypedValue::TYPE_INT32_ARRAY, 3,
          "[1,-2,3]@1634299508"},
         {[&](FlattenableMap& m) { m.set("k", longs); }, TypedValue::TYPE_INT64_ARRAY, 2,
          "[5000000000,-1]@1634496103"},
+        {[&](FlattenableMap& m) { m.set("k", int64s); }, TypedValue::TYPE_INT64_ARRAY, 2,
+         "[5000000000,-1]@1634496103"},
         {[&](FlattenableMap& m) { m.set("k", ulongs); }, TypedValue::TYPE_UINT64_ARRAY, 2,
+         "[-1,7]@1635085422"},
+        {[&](FlattenableMap& m) { m.set("k", uint64s); }, TypedValue::TYPE_UINT64_ARRAY, 2,
          "[-1,7]@1635085422"},
         {[&](FlattenableMap& m) { m.set("k", strings); }, TypedValue::TYPE_STRING_ARRAY, 2,
          "[p,q]@1634956402"},
@@ -146,6 +158,87 @@ TEST(FlattenableMapTest, TypedSetsFillTypeSizeAndPayload) {
         EXPECT_EQ(value->mSize, c.size);
         EXPECT_EQ(str(map->flatten()), std::string("k=") + c.text);
     }
+}
+
+// A raw TypedValue pointer is stored as that value (the map holds a strong
+// reference), not converted to a bool; a null one is refused.
+TEST(FlattenableMapTest, RawValuePointersAreStoredAsTheValue) {
+    class Counted : public TypedValue {
+    public:
+        explicit Counted(int* alive) : TypedValue(String8("5@1986621044")), mAlive(alive) {
+            ++*mAlive;
+        }
+        ~Counted() override { --*mAlive; }
+
+    private:
+        int* mAlive;
+    };
+    int alive = 0;
+    {
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("v", new TypedValue(String8("5@1986621044")));
+        map->set("d", new Counted(&alive));
+        const sp<TypedValue> held = map->get("v");
+        map->set("w", held.get());
+        EXPECT_EQ(str(map->flatten()), "d=5@1986621044;v=5@1986621044;w=5@1986621044");
+        EXPECT_EQ(map->get("w"), held);
+        EXPECT_EQ(held->getStrongCount(), 3);
+        EXPECT_EQ(alive, 1);
+
+        // A null pointer, raw or nullptr itself (which was taken as a null
+        // text before, a crash with the platform's String8), is refused.
+        LogCapture log;
+        map->set("n", static_cast<TypedValue*>(nullptr));
+        map->set("n", nullptr);
+        const LogLine refused =
+            warning("Value for key \"n\" is null or a string value without its string");
+        EXPECT_EQ(log.lines(), (std::vector<LogLine>{refused, refused}));
+        EXPECT_FALSE(map->contains("n"));
+    }
+    EXPECT_EQ(alive, 0);  // released with the map: nothing leaked
+}
+
+// Whether set(key, value) compiles for a value of type T.
+template <typename T, typename = void>
+struct Settable : std::false_type {};
+template <typename T>
+struct Settable<T, decltype(std::declval<FlattenableMap&>().set("k", std::declval<T>()))>
+    : std::true_type {};
+
+// Every value type that compiled before still does; a pointer that would have
+// become a bool does not.
+TEST(FlattenableMapTest, PointersOtherThanValuesAndTextsDoNotCompile) {
+    class DerivedValue : public TypedValue {};
+    static_assert(Settable<const char*>::value, "");
+    static_assert(Settable<char*>::value, "");
+    static_assert(Settable<const char(&)[4]>::value, "a string literal");
+    static_assert(Settable<const String8&>::value, "");
+    static_assert(Settable<bool>::value && Settable<int>::value && Settable<long long>::value &&
+                      Settable<float>::value && Settable<int64_t>::value,
+                  "");
+    static_assert(Settable<List<int>&>::value && Settable<List<long long>&>::value &&
+                      Settable<List<unsigned long long>&>::value &&
+                      Settable<List<int64_t>&>::value && Settable<List<uint64_t>&>::value &&
+                      Settable<List<String8>&>::value && Settable<List<AString>&>::value &&
+                      Settable<List<sp<FlattenableMap>>&>::value,
+                  "");
+    static_assert(Settable<sp<TypedValue>>::value && Settable<TypedValue*>::value &&
+                      Settable<DerivedValue*>::value && Settable<std::nullptr_t>::value,
+                  "");
+    static_assert(!Settable<String8*>::value && !Settable<FlattenableMap*>::value &&
+                      !Settable<const TypedValue*>::value && !Settable<int*>::value &&
+                      !Settable<void*>::value && !Settable<unsigned char*>::value,
+                  "");
+
+    // The overload each argument picks is the type it is stored as.
+    sp<FlattenableMap> map = new FlattenableMap();
+    char text[] = "t";
+    map->set("c", text);
+    map->set("l", "lit");
+    map->set("b", true);
+    EXPECT_EQ(map->get("c")->mType, TypedValue::TYPE_STRING);
+    EXPECT_EQ(map->get("l")->mType, TypedValue::TYPE_STRING);
+    EXPECT_EQ(map->get("b")->mType, TypedValue::TYPE_BOOL);
 }
 
 // Lists are copied: changing the caller's list afterwards changes nothing,
@@ -872,6 +965,71 @@ TEST(FlattenableMapTest, NestingIsCutAtTheDepthBound) {
     EXPECT_EQ(log.lines(), (std::vector<LogLine>{error("unflatten over max nesting depth " +
                                                        nested(3000 - depth, "k=1@1986621044") +
                                                        " " + std::to_string(depth))}));
+}
+
+// Iteration gives the entries in key order, as keyAt()/valueAt() do, with
+// references into the map; every form of range-for compiles.
+TEST(FlattenableMapTest, IterationWalksTheEntriesInKeyOrder) {
+    const sp<FlattenableMap> map = mapOf("b=2@1986621044;a=x@1987277938;B=1@1986621044");
+    std::vector<std::string> keys;
+    size_t index = 0;
+    for (auto& entry : *map) {
+        keys.push_back(str(entry.key));
+        EXPECT_EQ(&entry.key, &map->keyAt(index));
+        EXPECT_EQ(&entry.value, &map->valueAt(index));
+        ++index;
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "b"}));
+    std::string text;
+    for (const auto& [key, value] : *map) text += str(key) + "=" + str(value->flatten()) + ";";
+    EXPECT_EQ(text + str(map->flatten()),
+              "B=1@1986621044;a=x@1987277938;b=2@1986621044;"
+              "B=1@1986621044;a=x@1987277938;b=2@1986621044");
+    EXPECT_EQ(std::distance(map->begin(), map->end()), 3);
+
+    const sp<FlattenableMap> empty = new FlattenableMap();
+    EXPECT_TRUE(empty->begin() == empty->end());
+}
+
+// remove() reports whether an entry went and leaves the others; clear()
+// empties the map, which stays usable. The values are released after their
+// entry has gone: a value's destructor sees the map without it.
+TEST(FlattenableMapTest, RemoveAndClearReleaseTheValuesAfterTheEntries) {
+    class Watching : public TypedValue {
+    public:
+        Watching(FlattenableMap* map, const char* key, std::vector<std::string>* seen)
+            : TypedValue(String8("1@1986621044")), mMap(map), mKey(key), mSeen(seen) {}
+        ~Watching() override {
+            mSeen->push_back(std::string(mKey) + (mMap->contains(mKey) ? " held" : " gone") +
+                             ", size " + std::to_string(mMap->size()));
+        }
+
+    private:
+        FlattenableMap* mMap;
+        const char* mKey;
+        std::vector<std::string>* mSeen;
+    };
+    std::vector<std::string> seen;
+    sp<FlattenableMap> map = new FlattenableMap();
+    for (const char* key : {"a", "b", "c"}) map->set(key, new Watching(map.get(), key, &seen));
+    map->set("d", 4);
+
+    EXPECT_TRUE(map->remove("b"));
+    EXPECT_FALSE(map->remove("b"));
+    EXPECT_FALSE(map->remove("z"));
+    EXPECT_FALSE(map->remove(""));
+    EXPECT_EQ(seen, (std::vector<std::string>{"b gone, size 3"}));
+    EXPECT_EQ(str(map->flatten()), "a=1@1986621044;c=1@1986621044;d=4@1986621044");
+
+    map->clear();
+    std::sort(seen.begin() + 1, seen.end());  // in no promised order
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"b gone, size 3", "a gone, size 0", "c gone, size 0"}));
+    EXPECT_EQ(map->size(), 0u);
+    EXPECT_EQ(str(map->flatten()), "");
+    map->clear();
+    map->set("e", 5);
+    EXPECT_EQ(str(map->flatten()), "e=5@1986621044");
 }
 
 }  // namespace

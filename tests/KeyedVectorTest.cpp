@@ -101,5 +101,15 @@ TEST(KeyedVectorTest, IndexOfAbsentKeyIsNegative) {
     EXPECT_EQ(keysOf(map), (std::vector<std::string>{"b", "f"}));
 }
 
+// replaceValueAt past the end changes nothing and says so.
+TEST(KeyedVectorTest, ReplaceValueAtPastTheEndIsRefused) {
+    KeyedVector<int, int> keyed;
+    keyed.add(1, 10);
+    EXPECT_EQ(keyed.replaceValueAt(1, 20), BAD_INDEX);
+    EXPECT_EQ(keyed.replaceValueAt(0, 30), 0);
+    EXPECT_EQ(keyed.size(), 1u);
+    EXPECT_EQ(keyed.valueAt(0), 30);
+}
+
 }  // namespace
 }  // namespace android

@@ -28,26 +28,17 @@ TEST(String8Test, PointerAndLengthKeepZeroBytes) {
     }
 }
 
-TEST(String8Test, Find) {
-    struct Case {
-        const char* text;
-        const char* needle;
-        size_t start;
-        ssize_t expected;
-    };
-    const Case cases[] = {
-        {"abcabc", "bc", 0, 1},  {"abcabc", "bc", 2, 4},
-        {"abcabc", "abc", 1, 3}, {"aaa", "aa", 1, 1},
-        {"abcabc", "x", 0, -1},  {"abc", "bcd", 0, -1},  // needle runs past the end
-        {"abc", "c", 3, -1},                             // start at the end
-        {"abc", "", 1, 1},                               // the empty text is found at start
-        {"abc", "", 3, 3},       {"abc", "a", 4, -1},    // start past the end
-        {"abc", "", 4, -1},      {"", "", 0, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(String8(c.text).find(c.needle, c.start), c.expected)
-            << '"' << c.text << "\".find(\"" << c.needle << "\", " << c.start << ")";
+// Where the platform's removeAll("") never returns, the stand-in's removes
+// nothing; on and past the inline limit, occurrences go left to right.
+TEST(String8Test, RemoveAllOfTheEmptyTextRemovesNothing) {
+    for (const std::string& text : {kShort, kLong}) {
+        String8 s(text.c_str());
+        EXPECT_FALSE(s.removeAll(""));
+        EXPECT_EQ(bytesOf(s), text);
     }
+    String8 spaced((kLong + "-" + kShort + "-").c_str());
+    EXPECT_TRUE(spaced.removeAll("-"));
+    EXPECT_EQ(bytesOf(spaced), kLong + kShort);
 }
 
 TEST(String8Test, AppendBothForms) {

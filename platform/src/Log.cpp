@@ -54,6 +54,10 @@ int __android_log_write(int prio, const char* tag, const char* text) {
     return deliver(prio, tag, buffer);
 }
 
+int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap) {
+    return vlog(prio, tag, fmt, ap);
+}
+
 int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);

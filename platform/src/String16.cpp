@@ -94,9 +94,8 @@ String16::String16(const char16_t* units, size_t length) {
     if (length != 0) mUnits.assign(units, length);
 }
 
-status_t String16::setTo(const String16& other) {
+void String16::setTo(const String16& other) {
     if (this != &other) mUnits = other.mUnits;
-    return OK;
 }
 
 status_t String16::setTo(const char16_t* units, size_t length) {

@@ -98,7 +98,7 @@ void String8::clear() noexcept {
 }
 
 ssize_t String8::find(const char* other, size_t start) const {
-    if (start > mLength) return -1;
+    if (start >= mLength) return -1;
     const size_t needleLength = std::strlen(other);
     if (needleLength == 0) return static_cast<ssize_t>(start);
     if (needleLength > mLength - start) return -1;
@@ -108,15 +108,53 @@ ssize_t String8::find(const char* other, size_t start) const {
     while (p <= last) {
         p = static_cast<const char*>(std::memchr(p, other[0], static_cast<size_t>(last - p) + 1));
         if (p == nullptr) return -1;
-        if (std::memcmp(p, other, needleLength) == 0) return p - mData;
+        if (std::memcmp(p, other, needleLength) == 0) {
+            // The string is read as a C text from `start`: a zero byte before
+            // the match ends it there (the needle itself holds none).
+            if (std::memchr(first, '\0', static_cast<size_t>(p - first)) != nullptr) return -1;
+            return p - mData;
+        }
         ++p;
     }
     return -1;
 }
 
-status_t String8::setTo(const String8& other) {
-    if (this == &other) return OK;
-    return setTo(other.mData, other.mLength);
+bool String8::removeAll(const char* other) {
+    const size_t needleLength = std::strlen(other);
+    if (needleLength == 0) return false;
+    ssize_t found = find(other);
+    if (found < 0) return false;
+    // Compacts in place: `to` trails `from`, the bytes between occurrences
+    // move down once.
+    size_t to = static_cast<size_t>(found);
+    size_t from = to;
+    while (found >= 0) {
+        const size_t at = static_cast<size_t>(found);
+        std::memmove(mData + to, mData + from, at - from);
+        to += at - from;
+        from = at + needleLength;
+        found = find(other, from);
+    }
+    std::memmove(mData + to, mData + from, mLength - from);
+    mLength = to + (mLength - from);
+    mData[mLength] = '\0';
+    return true;
+}
+
+void String8::toLower() {
+    for (size_t i = 0; i < mLength; ++i) {
+        if (mData[i] >= 'A' && mData[i] <= 'Z') mData[i] = static_cast<char>(mData[i] - 'A' + 'a');
+    }
+}
+
+void String8::toUpper() {
+    for (size_t i = 0; i < mLength; ++i) {
+        if (mData[i] >= 'a' && mData[i] <= 'z') mData[i] = static_cast<char>(mData[i] - 'a' + 'A');
+    }
+}
+
+void String8::setTo(const String8& other) {
+    if (this != &other) setTo(other.mData, other.mLength);
 }
 
 status_t String8::setTo(const char* text) {

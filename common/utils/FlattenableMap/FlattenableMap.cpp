@@ -260,6 +260,22 @@ const sp<TypedValue>& FlattenableMap::get(const char* key) const {
 
 bool FlattenableMap::contains(const char* key) const { return findKey(mMap, key) >= 0; }
 
+// The values go only once the map no longer holds them, so that whatever
+// their release sets off (a derived map's destructor, say) finds the map
+// without them.
+bool FlattenableMap::remove(const char* key) {
+    const ssize_t index = findKey(mMap, key);
+    if (index < 0) return false;
+    const sp<TypedValue> released = mMap.valueAt(static_cast<size_t>(index));
+    mMap.removeItemsAt(static_cast<size_t>(index));
+    return true;
+}
+
+void FlattenableMap::clear() {
+    const Entries released(std::move(mMap));
+    mMap.clear();
+}
+
 // This library's rule: flatten() nests no deeper than unflatten() reads. A
 // map at depth kMaxNestingDepth is written as an empty map, which is what
 // unflatten() would keep of it, so a map that holds itself returns.

@@ -1,11 +1,16 @@
-// The platform log.
+// The platform log. A C header.
 //
 // Every message passes through one logger function. The default writes one
 // line "<letter> <tag>: <message>" to stderr (letters V D I W E F). A message
 // longer than LOGGER_ENTRY_MAX_PAYLOAD_TEXT bytes is cut to that length
 // before any logger sees it. Tests install their own logger to capture lines.
+//
+// Host additions: the logger interface (the form newer platform logs have)
+// and LOGGER_ENTRY_MAX_PAYLOAD_TEXT, hidden when RIVO_PLATFORM_API_ONLY is
+// defined.
 #pragma once
 
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -27,13 +32,12 @@ typedef enum android_LogPriority {
     ANDROID_LOG_SILENT,
 } android_LogPriority;
 
-// Longest message text, in bytes, that a logger receives.
-#define LOGGER_ENTRY_MAX_PAYLOAD_TEXT 4068
-
 // Formats by printf rules and logs one message. Returns the number of bytes
 // handed on (after the cut), or a negative value on a format error.
 int __android_log_print(int prio, const char* tag, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap)
+    __attribute__((format(printf, 3, 0)));
 int __android_log_write(int prio, const char* tag, const char* text);
 
 // Logs the formatted message (or, when `fmt` is null, the condition text) at
@@ -41,6 +45,11 @@ int __android_log_write(int prio, const char* tag, const char* text);
 void __android_log_assert(const char* cond, const char* tag, const char* fmt, ...)
     __attribute__((noreturn, format(printf, 3, 4)));
 
+#ifndef RIVO_PLATFORM_API_ONLY
+// Host addition. Longest message text, in bytes, that a logger receives.
+#define LOGGER_ENTRY_MAX_PAYLOAD_TEXT 4068
+
+// Host addition: the logger interface.
 struct __android_log_message {
     size_t struct_size;
     int32_t buffer_id;
@@ -57,6 +66,7 @@ typedef void (*__android_logger_function)(const struct __android_log_message* lo
 void __android_log_set_logger(__android_logger_function logger);
 // The default logger: one line "<letter> <tag>: <message>" on stderr.
 void __android_log_stderr_logger(const struct __android_log_message* log_message);
+#endif  // RIVO_PLATFORM_API_ONLY
 
 #ifdef __cplusplus
 }

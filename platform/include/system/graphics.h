@@ -1,17 +1,23 @@
 // Graphics dataspace values: a 32-bit number whose bits 16-21 hold the
 // standard, bits 22-26 the transfer function and bits 27-29 the range, or one
-// of a few legacy whole values.
+// of a few legacy whole values. A C header.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// The underlying type is fixed at 32 bits, so every 32-bit value is a valid
-// android_dataspace_t.
-typedef enum android_dataspace : uint32_t {
+// In C++ the underlying type is fixed at 32 bits, so every 32-bit value is a
+// valid android_dataspace_t. (C, before C23, cannot fix it; every constant
+// fits in an int.)
+#ifdef __cplusplus
+#define RIVO_DATASPACE_UNDERLYING_TYPE : uint32_t
+#else
+#define RIVO_DATASPACE_UNDERLYING_TYPE
+#endif
+typedef enum android_dataspace RIVO_DATASPACE_UNDERLYING_TYPE {
     HAL_DATASPACE_UNKNOWN = 0x0,
     HAL_DATASPACE_ARBITRARY = 0x1,
 
@@ -64,6 +70,7 @@ typedef enum android_dataspace : uint32_t {
     HAL_DATASPACE_V0_BT709 = HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SMPTE_170M |
                              HAL_DATASPACE_RANGE_LIMITED,
 } android_dataspace_t;
+#undef RIVO_DATASPACE_UNDERLYING_TYPE
 
 #ifdef __cplusplus
 }

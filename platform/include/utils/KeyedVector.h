@@ -47,6 +47,15 @@ public:
     const K& keyAt(size_t index) const { return mItems[index].first; }
     const V& valueAt(size_t index) const { return mItems[index].second; }
     V& editValueAt(size_t index) { return mItems[index].second; }
+    // The value of `key`, writable; `key` must be present.
+    V& editValueFor(const K& key) { return mItems[static_cast<size_t>(indexOfKey(key))].second; }
+    // Sets the value at `index`. Returns `index`, or BAD_INDEX (nothing
+    // changed) when it is not below size().
+    ssize_t replaceValueAt(size_t index, const V& value) {
+        if (index >= mItems.size()) return BAD_INDEX;
+        mItems[index].second = value;
+        return static_cast<ssize_t>(index);
+    }
     const V& operator[](size_t index) const { return valueAt(index); }
 
     // Inserts the pair at its place in key order, or replaces the value of an

@@ -3,6 +3,9 @@
 // Elements keep the order in which they were added; iterators walk both ways
 // and stay valid until their element is erased. The destructor (virtual) and
 // clear() destroy every element.
+//
+// Host additions, which the platform's List lacks, are marked as such and
+// hidden when RIVO_PLATFORM_API_ONLY is defined.
 #pragma once
 
 #include <cstddef>
@@ -37,10 +40,13 @@ class List {
 
         Iter() : mNode(nullptr) {}
         explicit Iter(NodeBase* node) : mNode(node) {}
-        // iterator converts to const_iterator, not the other way.
+#ifndef RIVO_PLATFORM_API_ONLY
+        // Host addition: iterator converts to const_iterator, not the other
+        // way.
         template <typename R, typename P,
                   typename = std::enable_if_t<std::is_convertible<P, Ptr>::value>>
         Iter(const Iter<R, P>& other) : mNode(other.node()) {}  // NOLINT
+#endif
 
         Ref operator*() const { return static_cast<Node*>(mNode)->value; }
         Ptr operator->() const { return &static_cast<Node*>(mNode)->value; }
@@ -101,33 +107,39 @@ public:
     const_iterator end() const { return const_iterator(const_cast<NodeBase*>(&mSentinel)); }
 
     bool empty() const { return mSize == 0; }
+#ifndef RIVO_PLATFORM_API_ONLY
+    // Host addition: empty().
     bool isEmpty() const { return mSize == 0; }
+#endif
     size_t size() const { return mSize; }
 
     void push_back(const T& v) { insert(end(), v); }
     void push_back(T&& v) { insert(end(), std::move(v)); }
     void push_front(const T& v) { insert(begin(), v); }
     void push_front(T&& v) { insert(begin(), std::move(v)); }
-    template <typename... Args>
-    T& emplace_back(Args&&... args) {
-        return *emplace(end(), std::forward<Args>(args)...);
-    }
 
     // Inserts before `pos`; before end() appends. Returns the new element.
-    iterator insert(iterator pos, const T& v) { return emplace(pos, v); }
-    iterator insert(iterator pos, T&& v) { return emplace(pos, std::move(v)); }
+    iterator insert(iterator pos, const T& v) { return place(pos, v); }
+    iterator insert(iterator pos, T&& v) { return place(pos, std::move(v)); }
+#ifndef RIVO_PLATFORM_API_ONLY
+    // Host additions: insert() and push_back() of an element made from
+    // `args` in place.
     template <typename... Args>
     iterator emplace(iterator pos, Args&&... args) {
-        Node* node = new Node(std::forward<Args>(args)...);
-        NodeBase* next = pos.node();
-        node->next = next;
-        node->prev = next->prev;
-        next->prev->next = node;
-        next->prev = node;
-        ++mSize;
-        return iterator(node);
+        return place(pos, std::forward<Args>(args)...);
     }
+    template <typename... Args>
+    T& emplace_back(Args&&... args) {
+        return *place(end(), std::forward<Args>(args)...);
+    }
+#endif
 
+    // Removes and destroys the elements from `first` up to `last`; returns
+    // `last`.
+    iterator erase(iterator first, iterator last) {
+        while (first != last) first = erase(first);
+        return last;
+    }
     // Removes and destroys the element at `pos`; returns the next position.
     iterator erase(iterator pos) {
         NodeBase* node = pos.node();
@@ -150,6 +162,18 @@ public:
     }
 
 private:
+    // Makes an element from `args` before `pos`; returns it.
+    template <typename... Args>
+    iterator place(iterator pos, Args&&... args) {
+        Node* node = new Node(std::forward<Args>(args)...);
+        NodeBase* next = pos.node();
+        node->next = next;
+        node->prev = next->prev;
+        next->prev->next = node;
+        next->prev = node;
+        ++mSize;
+        return iterator(node);
+    }
     void init() {
         mSentinel.prev = &mSentinel;
         mSentinel.next = &mSentinel;

@@ -4,6 +4,9 @@
 // UTF-8, each byte that does not start a well-formed UTF-8 sequence becomes
 // U+FFFD and characters above U+FFFF become surrogate pairs; conversion never
 // reads past the given length. A moved-from String16 is empty.
+//
+// Host additions, which the platform's String16 lacks, are marked as such and
+// hidden when RIVO_PLATFORM_API_ONLY is defined.
 #pragma once
 
 #include <cstddef>
@@ -35,13 +38,18 @@ public:
     ~String16() = default;
 
     // The units followed by a zero unit; never null.
-    const char16_t* c_str() const noexcept { return mUnits.c_str(); }
     const char16_t* string() const noexcept { return mUnits.c_str(); }
     // Number of 16-bit units, the terminator not counted.
     size_t size() const noexcept { return mUnits.size(); }
+#ifndef RIVO_PLATFORM_API_ONLY
+    // Host additions: string(), and size() == 0.
+    const char16_t* c_str() const noexcept { return mUnits.c_str(); }
     bool isEmpty() const noexcept { return mUnits.empty(); }
+#endif
 
-    status_t setTo(const String16& other);
+    // Replace the content (as on the platform, the copy's form returns
+    // nothing).
+    void setTo(const String16& other);
     status_t setTo(const char16_t* units, size_t length);
 
     bool operator==(const String16& o) const noexcept { return mUnits == o.mUnits; }

@@ -5,6 +5,10 @@
 // to kInlineCapacity bytes live inside the object; longer ones on the heap.
 // A copy never shares storage with its source: writing into the bytes behind
 // one string's c_str() never changes another string.
+//
+// Host additions, which the platform's String8 lacks, are marked as such and
+// hidden when RIVO_PLATFORM_API_ONLY is defined; so is the implicit
+// conversion from const char* (explicit on the platform).
 #pragma once
 
 #include <sys/types.h>
@@ -23,13 +27,24 @@ inline namespace rivo_standin {
 class String16;
 
 class String8 {
-public:
     // Longest text kept inside the object without a heap allocation.
-    static constexpr size_t kInlineCapacity = 15;
+    static constexpr size_t kInlineBytes = 15;
+
+public:
+#ifndef RIVO_PLATFORM_API_ONLY
+    // Host addition: the longest text kept inside the object without a heap
+    // allocation.
+    static constexpr size_t kInlineCapacity = kInlineBytes;
+#endif
 
     String8() noexcept { initEmpty(); }
     // Copies the terminated text `text`; a null pointer gives the empty string.
-    String8(const char* text);  // NOLINT: implicit, as on the platform
+    // Implicit on the host only: with RIVO_PLATFORM_API_ONLY it is explicit,
+    // as on the platform.
+#ifdef RIVO_PLATFORM_API_ONLY
+    explicit
+#endif
+        String8(const char* text);  // NOLINT
     // Copies exactly `length` bytes from `text`, zero bytes included.
     String8(const char* text, size_t length) { initFrom(text, length); }
     // Converts UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
@@ -48,6 +63,10 @@ public:
     const char* c_str() const noexcept { return mData; }
     // Older name of c_str().
     const char* string() const noexcept { return mData; }
+    // c_str(), implicitly (as the platform's String8 converts): a String8
+    // passes where a const char* is asked for, and reads there up to its
+    // first zero byte.
+    operator const char*() const noexcept { return mData; }  // NOLINT
     // Number of bytes, the terminator not counted.
     size_t length() const noexcept { return mLength; }
     size_t size() const noexcept { return mLength; }
@@ -55,12 +74,17 @@ public:
     bool isEmpty() const noexcept { return mLength == 0; }
 
     // Index of the first occurrence of the terminated text `other` at or
-    // after `start`, or -1 when there is none (also when start > length()).
-    // The empty text is found at `start`.
+    // after `start`, looked for only up to the first zero byte at or after
+    // `start` (the string read as a C text from there); -1 when there is
+    // none, and whenever start >= length(). So the empty text is found at any
+    // `start` below length(), and never in the empty string.
     ssize_t find(const char* other, size_t start = 0) const;
+    // Whether find(other) finds it.
+    bool contains(const char* other) const { return find(other) >= 0; }
 
     // Replace the content. Sources may lie inside this string's own bytes.
-    status_t setTo(const String8& other);
+    // (As on the platform, the String8 form returns nothing.)
+    void setTo(const String8& other);
     status_t setTo(const char* text);
     status_t setTo(const char* text, size_t length);
 
@@ -68,6 +92,36 @@ public:
     status_t append(const String8& other);
     status_t append(const char* text);
     status_t append(const char* text, size_t length);
+    // append(), then this string; + gives a new string. All bytes of a
+    // String8 operand are added, zero bytes included.
+    String8& operator+=(const String8& other) {
+        append(other);
+        return *this;
+    }
+    String8& operator+=(const char* text) {
+        append(text);
+        return *this;
+    }
+    String8 operator+(const String8& other) const {
+        String8 sum(*this);
+        sum.append(other);
+        return sum;
+    }
+    String8 operator+(const char* text) const {
+        String8 sum(*this);
+        sum.append(text);
+        return sum;
+    }
+
+    // Removes every occurrence of the terminated text `other` that find()
+    // sees from the start (none past the first zero byte), left to right,
+    // without overlap. Returns whether one was removed; the empty text
+    // removes nothing.
+    bool removeAll(const char* other);
+    // Change the ASCII letters A-Z to a-z (toLower) or a-z to A-Z (toUpper),
+    // over all bytes; other bytes stay.
+    void toLower();
+    void toUpper();
 
     // printf-formatted text. Arguments may point into this string's own
     // bytes. A failed format leaves the string unchanged and returns an error.
@@ -78,8 +132,10 @@ public:
 
     // Makes the string empty; keeps heap storage for reuse.
     void clear() noexcept;
-    // Ensures room for `capacity` bytes without reallocation.
+#ifndef RIVO_PLATFORM_API_ONLY
+    // Host addition. Ensures room for `capacity` bytes without reallocation.
     void reserve(size_t capacity);
+#endif
 
     // Writable bytes of this string's own, room for `size` bytes and a
     // terminator; the content up to `size` bytes is kept. No other string
@@ -134,7 +190,7 @@ private:
     }
     // Short texts are copied here; longer ones by initOnHeap().
     void initFrom(const char* text, size_t length) {
-        if (length > kInlineCapacity) {
+        if (length > kInlineBytes) {
             initOnHeap(text, length);
             return;
         }
@@ -144,7 +200,7 @@ private:
         mLength = length;
     }
     void initOnHeap(const char* text, size_t length);
-    size_t capacity() const noexcept { return isInline() ? kInlineCapacity : mStore.heapCapacity; }
+    size_t capacity() const noexcept { return isInline() ? kInlineBytes : mStore.heapCapacity; }
     // Grows the storage to hold at least `needed` bytes, keeping the content.
     void grow(size_t needed);
     void moveFrom(String8& other) noexcept {
@@ -163,7 +219,7 @@ private:
     size_t mLength;
     union Store {
         size_t heapCapacity;  // when mData is on the heap: usable bytes
-        char inlineBytes[kInlineCapacity + 1];
+        char inlineBytes[kInlineBytes + 1];
     } mStore;
 };
 

@@ -4,6 +4,9 @@
 // Taking a pointer or copying takes a strong reference; destruction, clear()
 // and reassignment release it. A moved-from sp is null; moving an sp into
 // itself changes nothing.
+//
+// Host additions, which the platform's sp lacks, are marked as such and
+// hidden when RIVO_PLATFORM_API_ONLY is defined.
 #pragma once
 
 #include <cstddef>
@@ -78,11 +81,13 @@ public:
         return *this;
     }
 
-    // Makes a new T from `args` and holds it.
+#ifndef RIVO_PLATFORM_API_ONLY
+    // Host addition: makes a new T from `args` and holds it.
     template <typename... Args>
     static sp<T> make(Args&&... args) {
         return sp<T>(new T(std::forward<Args>(args)...));
     }
+#endif
 
     void clear() {
         T* const old = mPtr;
