@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "Json.h"
+#include "JsonBytes.h"
 #include "Text.h"
 
 namespace rivo_tool {
@@ -73,16 +77,6 @@ void writeTree(const FlattenableMap& map, size_t indent, std::string& out) {
 
 // ---- JSON --------------------------------------------------------------------
 
-std::string utf8OrThrow(const String8& text, const std::string& path, const char* what) {
-    std::string s = bytesOf(text);
-    const size_t bad = firstInvalidUtf8(s);
-    if (bad != s.size()) {
-        throw InputError("key " + path + ": " + what + " is not valid UTF-8 (byte " +
-                         std::to_string(bad) + "), which JSON cannot carry");
-    }
-    return s;
-}
-
 // The typed JSON written straight from the map, in the bytes that
 // nlohmann::basic_json::dump() writes for the document of one object per map
 // and {"type", "value"} per entry (indented by two blanks, or compact), with
@@ -97,21 +91,21 @@ public:
             mOut += "{}";
             return;
         }
+        const std::vector<std::string> labels = keyLabels(map);
         mOut += '{';
         for (size_t i = 0; i < map.size(); ++i) {
             if (i != 0) mOut += ',';
-            const std::string path = entryPath(parent, bytesOf(map.keyAt(i)));
+            const std::string key = bytesOf(map.keyAt(i));
+            const std::string path = entryPath(parent, key);
             const TypedValue& value = *map.valueAt(i);
             const char* type = typeName(value.mType);
             if (type == nullptr) {
                 throw InputError("key " + path + ": value of unknown type " +
                                  std::to_string(value.mType));
             }
-            // As the document did: the value's own faults are reported
-            // before the key's.
-            const bool keyIsUtf8 = firstInvalidUtf8(bytesOf(map.keyAt(i))) == map.keyAt(i).length();
             startMember(level + 1);
-            if (keyIsUtf8) scalar(Json(bytesOf(map.keyAt(i))));
+            const bool labelled = !labels.empty() && !labels[i].empty();
+            scalar(Json(labelled ? labels[i] : key));
             mOut += mCompact ? ":{" : ": {";
             startMember(level + 2);
             mOut += mCompact ? "\"type\":" : "\"type\": ";
@@ -120,9 +114,14 @@ public:
             startMember(level + 2);
             mOut += mCompact ? "\"value\":" : "\"value\": ";
             entryValue(value, path, level + 2);
+            if (labelled) {
+                mOut += ',';
+                startMember(level + 2);
+                mOut += mCompact ? "\"key\":" : "\"key\": ";
+                bytesForm(key, level + 2);
+            }
             startMember(level + 1);
             mOut += '}';
-            if (!keyIsUtf8) utf8OrThrow(map.keyAt(i), path, "the key");
         }
         startMember(level);
         mOut += '}';
@@ -138,6 +137,48 @@ private:
     }
 
     void scalar(const Json& v) { mOut += v.dump(); }
+
+    // For each key of `map` that is not UTF-8, the member name it is written
+    // under (keyLabel()); empty for the others. Empty when every key is UTF-8.
+    static std::vector<std::string> keyLabels(const FlattenableMap& map) {
+        std::vector<std::string> labels;
+        const auto isUtf8 = [&](size_t i) {
+            const String8& key = map.keyAt(i);
+            return firstInvalidUtf8(std::string_view(key.c_str(), key.length())) == key.length();
+        };
+        size_t i = 0;
+        while (i < map.size() && isUtf8(i)) ++i;
+        if (i == map.size()) return labels;
+        labels.resize(map.size());
+        std::unordered_set<std::string> taken;
+        for (i = 0; i < map.size(); ++i) {
+            if (isUtf8(i)) taken.insert(bytesOf(map.keyAt(i)));
+        }
+        for (i = 0; i < map.size(); ++i) {
+            if (!isUtf8(i)) labels[i] = keyLabel(bytesOf(map.keyAt(i)), taken);
+        }
+        return labels;
+    }
+
+    // `bytes` as a JSON string when they are UTF-8, else in the bytes form
+    // {"base64": ...} (JsonBytes.h).
+    void string(const std::string& bytes, int level) {
+        if (firstInvalidUtf8(bytes) == bytes.size()) {
+            scalar(Json(bytes));
+        } else {
+            bytesForm(bytes, level);
+        }
+    }
+
+    void bytesForm(const std::string& bytes, int level) {
+        mOut += '{';
+        startMember(level + 1);
+        scalar(Json(kBytesMember));
+        mOut += mCompact ? ":" : ": ";
+        scalar(Json(base64Encode(bytes)));
+        startMember(level);
+        mOut += '}';
+    }
 
     // An int64 value or uint64[] element: a number when a double holds it
     // exactly, a decimal string otherwise.
@@ -194,9 +235,7 @@ private:
                 return;
             case TypedValue::TYPE_FLOAT: floatValue(value.mValue.floatValue); return;
             case TypedValue::TYPE_BOOL: mOut += value.mValue.boolValue ? "true" : "false"; return;
-            case TypedValue::TYPE_STRING:
-                scalar(Json(utf8OrThrow(*value.mValue.stringValue, path, "the string")));
-                return;
+            case TypedValue::TYPE_STRING: string(bytesOf(*value.mValue.stringValue), level); return;
             case TypedValue::TYPE_INT32_ARRAY:
                 array(*value.mValue.int32List, level, [&](int v) { mOut += std::to_string(v); });
                 return;
@@ -208,9 +247,8 @@ private:
                       [&](unsigned long long v) { exactInteger(v); });
                 return;
             case TypedValue::TYPE_STRING_ARRAY:
-                array(*value.mValue.stringList, level, [&](const String8& v) {
-                    scalar(Json(utf8OrThrow(v, path, "a string element")));
-                });
+                array(*value.mValue.stringList, level,
+                      [&](const String8& v) { string(bytesOf(v), level + 1); });
                 return;
             case TypedValue::TYPE_MAP_ARRAY: {
                 size_t index = 0;

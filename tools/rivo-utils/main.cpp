@@ -325,12 +325,25 @@ int runDecode(Options& o) {
 
 void configureEncode(CLI::App& sub, Options& o) {
     addInput(sub, o, "JSON", "JSON object", '{');
+    sub.add_flag("--lines", o.lines, "JSON lines in, one map text per line out");
     sub.footer(inputHelp("JSON", '{') + kEncodeHelp + "\n" + kExitHelp);
 }
 
 int runEncode(Options& o) {
-    writeOut(encodeJson(inputText(o)));
-    return 0;
+    if (!o.lines) {
+        writeOut(encodeJson(inputText(o)));
+        return 0;
+    }
+    std::FILE* in = stdin;
+    if (o.fileOption->count() > 0 && o.input.file != "-") {
+        in = std::fopen(o.input.file.c_str(), "rb");
+        if (in == nullptr) throw InputError("cannot read " + quote(o.input.file));
+    } else if (o.textOption->count() > 0 && o.input.argument != "-") {
+        in = fmemopen(o.input.argument.data(), o.input.argument.size(), "rb");
+    }
+    const size_t refused = encodeLines(in, stdout, stderr);
+    if (in != stdin) std::fclose(in);
+    return refused == 0 ? 0 : kExitBadInput;
 }
 
 // ---- check -----------------------------------------------------------------
