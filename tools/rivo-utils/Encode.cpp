@@ -545,13 +545,29 @@ std::pair<std::string, std::string> backslashInside(const FlattenableMap& map,
 
 // The first difference between the map built and the map read back from its
 // text, as "key <path>: <what and why>", or the empty text.
+// Where an entry stands, made into its path (as messages name it) only for
+// a message: the key, in the map at `index` of the map array of the entry
+// `array`, or in the map of the whole text when `array` is null.
+struct EntryPlace {
+    const EntryPlace* array;
+    size_t index;
+    std::string_view key;
+
+    std::string path() const {
+        return entryPath(array != nullptr ? elementPath(array->path(), index) : "", key);
+    }
+};
+
+std::string_view viewOf(const String8& s) { return std::string_view(s.c_str(), s.length()); }
+
 std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,
-                            const std::string& parent);
+                            const EntryPlace* array, size_t index);
 
 // The first difference between the maps of a map array built and read back.
 std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
-                               const List<sp<FlattenableMap>>& read, const std::string& path) {
+                               const List<sp<FlattenableMap>>& read, const EntryPlace& place) {
     if (maps.size() != read.size()) {
+        const std::string path = place.path();
         std::string cause;
         size_t index = 0;
         for (const sp<FlattenableMap>& m : maps) {
@@ -573,7 +589,7 @@ std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
     auto j = read.begin();
     size_t index = 0;
     for (const sp<FlattenableMap>& m : maps) {
-        std::string d = firstDifference(*m, **j++, elementPath(path, index++));
+        std::string d = firstDifference(*m, **j++, &place, index++);
         if (!d.empty()) return d;
     }
     return "";
@@ -611,11 +627,11 @@ std::string stringArrayCause(const List<String8>& strings, size_t readBack) {
     return "";
 }
 
-std::string valueDifference(const TypedValue& a, const TypedValue& b, const std::string& path) {
+std::string valueDifference(const TypedValue& a, const TypedValue& b, const EntryPlace& place) {
     const bool textual =
         a.mType == TypedValue::TYPE_STRING || a.mType == TypedValue::TYPE_STRING_ARRAY;
     if (a.mType != b.mType) {
-        return "key " + path + ": the " + typeName(a.mType) + " value would read back as " +
+        return "key " + place.path() + ": the " + typeName(a.mType) + " value would read back as " +
                (typeName(b.mType) ? typeName(b.mType) : "a value of another type") +
                (textual ? kSwallowRule : "");
     }
@@ -644,33 +660,37 @@ std::string valueDifference(const TypedValue& a, const TypedValue& b, const std:
             if (same) break;
             const std::string cause =
                 stringArrayCause(*a.mValue.stringList, b.mValue.stringList->size());
-            if (!cause.empty()) return "key " + path + ": the string[] value" + cause;
+            if (!cause.empty()) return "key " + place.path() + ": the string[] value" + cause;
             break;
         }
         case TypedValue::TYPE_MAP_ARRAY:
-            return mapArrayDifference(*a.mValue.mapList, *b.mValue.mapList, path);
+            return mapArrayDifference(*a.mValue.mapList, *b.mValue.mapList, place);
     }
     if (same) return "";
-    return "key " + path + ": the " + typeName(a.mType) + " value would read back as " +
+    return "key " + place.path() + ": the " + typeName(a.mType) + " value would read back as " +
            describeText(bytesOf(b.toString())) + (textual ? kSwallowRule : "");
 }
 
 std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,
-                            const std::string& parent) {
+                            const EntryPlace* array, size_t index) {
+    // Both in key order: an entry read back the same stands at the same place.
+    bool samePlaces = built.size() == back.size();
     for (size_t i = 0; i < built.size(); ++i) {
-        const std::string path = entryPath(parent, bytesOf(built.keyAt(i)));
-        const sp<TypedValue>& read = back.get(built.keyAt(i).c_str());
+        const EntryPlace place{array, index, viewOf(built.keyAt(i))};
+        const bool samePlace = samePlaces && back.keyAt(i) == built.keyAt(i);
+        samePlaces = samePlace;
+        const sp<TypedValue>& read = samePlace ? back.valueAt(i) : back.get(built.keyAt(i).c_str());
         if (read == nullptr) {
-            return "key " + path +
+            return "key " + place.path() +
                    ": the entry would not read back: a value before it that "
                    "begins with '[' runs to a ']' after it and swallows it";
         }
-        std::string d = valueDifference(*built.valueAt(i), *read, path);
+        std::string d = valueDifference(*built.valueAt(i), *read, place);
         if (!d.empty()) return d;
     }
-    for (size_t i = 0; i < back.size(); ++i) {
+    for (size_t i = 0; !samePlaces && i < back.size(); ++i) {
         if (!built.contains(back.keyAt(i).c_str())) {
-            return "key " + entryPath(parent, bytesOf(back.keyAt(i))) +
+            return "key " + EntryPlace{array, index, viewOf(back.keyAt(i))}.path() +
                    ": the text would read back with this entry, which the map does not hold";
         }
     }
@@ -691,7 +711,7 @@ std::string encodeWhole(const Value& object) {
     }
     const sp<FlattenableMap> back = new FlattenableMap;
     back->unflatten(text);
-    const std::string difference = firstDifference(*map, *back, "");
+    const std::string difference = firstDifference(*map, *back, nullptr, 0);
     if (!difference.empty()) throw InputError(difference + "; nothing written");
     return std::string(text.c_str(), text.length());
 }
@@ -724,7 +744,7 @@ private:
         const size_t logged = libraryLogCount();
         const String8 chunk = mChunk->flatten();
         mBack->unflatten(chunk);
-        if (libraryLogCount() != logged || !firstDifference(*mChunk, *mBack, "").empty()) {
+        if (libraryLogCount() != logged || !firstDifference(*mChunk, *mBack, nullptr, 0).empty()) {
             return false;
         }
         if (!mChunkEnds.empty()) mText += ';';
@@ -822,9 +842,12 @@ std::string encodeMapJson(const JsonDocument::Value& object) {
     return encodeWhole(object);
 }
 
-std::string encodeJson(const std::string& json) {
+std::string encodeJson(std::string json) {
     const JsonDocument document(json);
-    return encodeMapJson(document.root()) + "\n";
+    std::string().swap(json);  // the document holds what it needs
+    std::string text = encodeMapJson(document.root());
+    text += '\n';
+    return text;
 }
 
 namespace {

@@ -12,8 +12,10 @@ namespace rivo_tool {
 // newline. The text is read back first; a map that would not come back the
 // same (every value compared by type and payload, floats as the text writes
 // them, nested maps recursively) throws InputError naming the first key that
-// differs and why. Time and memory are linear in the size of `json`; beside
-// the JSON, the memory held is about that of its text, not of the whole map.
+// differs and why. Time and memory are linear in the size of `json`, which
+// is released once parsed: the parsed document takes about 1.5 times its
+// size, and beside it only the text and the values of one chunk of entries
+// are held, never the whole map.
 //
 // Each member is one entry; of a repeated member the last value counts. A
 // member whose value is an object of the two members "type" (one of the ten
@@ -37,7 +39,7 @@ namespace rivo_tool {
 // type cannot be inferred, and a map with entries nested
 // FlattenableMap::kMaxNestingDepth map arrays deep (the reader leaves it
 // empty).
-std::string encodeJson(const std::string& json);
+std::string encodeJson(std::string json);
 
 // The map text, without a newline, of the object `object`, as encodeJson()
 // makes it; throws InputError as encodeJson() does (also when `object` is no

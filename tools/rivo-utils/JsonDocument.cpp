@@ -81,7 +81,8 @@ public:
 
     // Whether the parse stopped at a string that is not well-formed UTF-8.
     bool notUtf8() const { return mNotUtf8; }
-    // Whether the parse stopped because the document outgrew 32-bit offsets.
+    // Whether the parse stopped at what the nodes cannot hold: 2^32 nodes or
+    // bytes of strings, a string or array of 2^29 bytes or elements.
     bool tooLarge() const { return mTooLarge; }
 
     // Must not be called by other handlers: the ones above cover every event
@@ -96,14 +97,15 @@ private:
     static constexpr size_t kShortLength = 16;
     static constexpr size_t kShortSlots = 256;
 
-    bool add(Kind kind, uint32_t offset = 0, uint32_t length = 0) {
+    // Adds a node of `kind`, `place` and `size` (Node).
+    bool add(Kind kind, uint32_t place = 0, size_t size = 0) {
         std::vector<Node>& nodes = mDocument.mNodes;
-        if (nodes.size() >= std::numeric_limits<uint32_t>::max() - 1) {
+        if (nodes.size() >= std::numeric_limits<uint32_t>::max() - 1 || size > Node::kMaxSize) {
             mTooLarge = true;
             return false;
         }
-        const uint32_t index = static_cast<uint32_t>(nodes.size());
-        nodes.push_back(Node{offset, length, index + 1, kind});
+        nodes.push_back(Node{
+            place, static_cast<uint32_t>(kind) << Node::kSizeBits | static_cast<uint32_t>(size)});
         return true;
     }
 
@@ -116,7 +118,7 @@ private:
             Short& slot = mShort[hash % kShortSlots];
             if (slot.length == length && slot.used &&
                 std::memcmp(bytes.data() + slot.offset, s, length) == 0) {
-                return add(kind, slot.offset, static_cast<uint32_t>(length));
+                return add(kind, slot.offset, length);
             }
             if (!fits(length)) return false;
             slot = Short{static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(length), true};
@@ -126,7 +128,7 @@ private:
         const uint32_t offset = static_cast<uint32_t>(bytes.size());
         bytes.append(s, length);
         bytes.push_back('\0');
-        return add(kind, offset, static_cast<uint32_t>(length));
+        return add(kind, offset, length);
     }
 
     bool fits(size_t length) {
@@ -145,8 +147,12 @@ private:
     bool close(rapidjson::SizeType count) {
         Node& node = mDocument.mNodes[mOpen.back()];
         mOpen.pop_back();
-        node.length = count;
-        node.end = static_cast<uint32_t>(mDocument.mNodes.size());
+        if (count > Node::kMaxSize) {
+            mTooLarge = true;
+            return false;
+        }
+        node.place = static_cast<uint32_t>(mDocument.mNodes.size());
+        node.kindAndSize |= count;
         return true;
     }
 
@@ -164,9 +170,11 @@ private:
 };
 
 JsonDocument::JsonDocument(std::string_view json) {
-    // About one node per 8 bytes of JSON as decode --json writes it, and at
-    // most one byte of strings and numbers for each byte of JSON.
-    mNodes.reserve(json.size() / 8 + 16);
+    // Room for a node per 5 bytes of JSON (decode --json writes about one per
+    // 8, one per 6 with --compact) and for one byte of strings and numbers
+    // per 2 bytes of JSON, without copies as they grow: pages not written to
+    // take no memory.
+    mNodes.reserve(json.size() / 5 + 16);
     mBytes.reserve(json.size() / 2 + 16);
     Builder builder(*this);
     rapidjson::MemoryStream stream(json.data(), json.size());
@@ -180,7 +188,11 @@ JsonDocument::JsonDocument(std::string_view json) {
     // MemoryStream reads a zero byte as the end: a document followed by one
     // has not been read whole.
     if (!result.IsError() && stream.Tell() == json.size()) return;
-    if (builder.tooLarge()) throw InputError("invalid JSON: the document is over 4 GiB");
+    if (builder.tooLarge()) {
+        throw InputError(
+            "the JSON is larger than encode reads: 2^32 values or bytes of strings, or a string, "
+            "array or object of 2^29 bytes, elements or members");
+    }
     std::string message = nlohmannMessage(json);
     if (message.empty()) {
         message =
@@ -194,8 +206,8 @@ JsonDocument::JsonDocument(std::string_view json) {
 
 std::string_view JsonDocument::Value::text() const {
     const Node& n = node();
-    if (n.kind != Kind::kString && n.kind != Kind::kNumber) return {};
-    return std::string_view(mDocument->mBytes.data() + n.offset, n.length);
+    if (n.isContainer() || (n.kind() != Kind::kString && n.kind() != Kind::kNumber)) return {};
+    return std::string_view(mDocument->mBytes.data() + n.place, n.size());
 }
 
 std::string JsonDocument::Value::describe(size_t limit) const {

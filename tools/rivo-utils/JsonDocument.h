@@ -30,13 +30,26 @@ public:
 
 private:
     friend class Value;
+    // 8 bytes: a map's JSON makes about one node per 6 to 8 bytes.
     struct Node {
-        uint32_t offset;  // kString, kNumber: where the bytes start in mBytes
-        uint32_t length;  // kString, kNumber: their number; kArray, kObject: the elements' or
-                          // members' number
-        uint32_t end;     // the index after the node and all nodes inside it
-        Kind kind;
+        static constexpr unsigned kSizeBits = 29;
+        static constexpr uint32_t kMaxSize = (uint32_t{1} << kSizeBits) - 1;
+
+        // kString, kNumber: where the bytes start in mBytes; kArray, kObject:
+        // the index after the node and all nodes inside it.
+        uint32_t place;
+        // The kind in the top three bits; below them, kString and kNumber:
+        // the bytes' number; kArray, kObject: the elements' or members'.
+        uint32_t kindAndSize;
+
+        Kind kind() const { return static_cast<Kind>(kindAndSize >> kSizeBits); }
+        uint32_t size() const { return kindAndSize & kMaxSize; }
+        bool isContainer() const { return kind() == Kind::kArray || kind() == Kind::kObject; }
     };
+    // The index after node `index` and all nodes inside it.
+    uint32_t endOf(uint32_t index) const {
+        return mNodes[index].isContainer() ? mNodes[index].place : index + 1;
+    }
     class Builder;
 
     std::vector<Node> mNodes;  // in document order; an object's members as name, value
@@ -45,7 +58,7 @@ private:
 
 class JsonDocument::Value {
 public:
-    Kind kind() const { return node().kind; }
+    Kind kind() const { return node().kind(); }
     bool isString() const { return kind() == Kind::kString; }
     bool isNumber() const { return kind() == Kind::kNumber; }
     bool isArray() const { return kind() == Kind::kArray; }
@@ -56,7 +69,7 @@ public:
     // are followed by a zero byte. Empty for the other kinds.
     std::string_view text() const;
     // The number of elements of an array or members of an object; 0 otherwise.
-    size_t size() const { return isArray() || isObject() ? node().length : 0; }
+    size_t size() const { return node().isContainer() ? node().size() : 0; }
 
     // The value as JSON on one line, cut after `limit` bytes with "..." (for
     // messages).
@@ -89,7 +102,7 @@ inline JsonDocument::Value JsonDocument::root() const { return Value(this, 0); }
 template <typename F>
 void JsonDocument::Value::forEachElement(F f) const {
     if (!isArray()) return;
-    for (uint32_t i = mIndex + 1; i != node().end; i = mDocument->mNodes[i].end) {
+    for (uint32_t i = mIndex + 1; i != node().place; i = mDocument->endOf(i)) {
         f(Value(mDocument, i));
     }
 }
@@ -97,7 +110,7 @@ void JsonDocument::Value::forEachElement(F f) const {
 template <typename F>
 void JsonDocument::Value::forEachMember(F f) const {
     if (!isObject()) return;
-    for (uint32_t i = mIndex + 1; i != node().end; i = mDocument->mNodes[i + 1].end) {
+    for (uint32_t i = mIndex + 1; i != node().place; i = mDocument->endOf(i + 1)) {
         f(Member{Value(mDocument, i).text(), Value(mDocument, i + 1)});
     }
 }
