@@ -194,7 +194,10 @@ JsonDocument::JsonDocument(std::string_view json) {
             "array or object of 2^29 bytes, elements or members");
     }
     std::string message = nlohmannMessage(json);
-    if (message.empty()) {
+    if (message.empty() && !result.IsError()) {
+        // The reader takes a zero byte for the end of the text.
+        message = "a zero byte at byte " + std::to_string(stream.Tell()) + " after the value";
+    } else if (message.empty()) {
         message =
             builder.notUtf8()
                 ? std::string("a string is not UTF-8 (an escaped surrogate pairs with nothing)")
