@@ -74,8 +74,10 @@ is an array of objects of entries. int64 values and uint64[] elements beyond
 +-(2^53 - 1), which a JSON number read as a double cannot hold exactly, are
 decimal strings ("9007199254740993"). Floats are the shortest numbers that
 read back as the same float; infinite and NaN floats are the strings "inf",
-"-inf", "nan", "-nan". Keys and strings must be valid UTF-8 (exit 1
-otherwise). "rivo-utils encode" turns this JSON back into the map text that
+"-inf", "nan", "-nan". A string or string[] element that is not valid UTF-8
+is the object {"base64": "<its bytes in base64>"}; such a key is in the
+entry's "key" in that form, its member name only a label ("k\xff", made
+unique by "#2"...). "rivo-utils encode" turns this JSON back into the map text that
 flatten() writes for the map read: for a text that flatten() wrote, the
 identical text, but for the cases docs/map-text.md lists that do not read
 back the same.
@@ -101,7 +103,13 @@ Typed members, as "decode --json" writes them: {"type": <type>, "value":
 uint64[] string[] map[]. Integers may be numbers or decimal strings; floats
 numbers or any text strtof reads whole ("inf", "-nan"); a map[] value is an
 array of objects of members. Empty arrays are kept. Of a repeated member the
-last value counts.
+last value counts. Strings and string[] elements may be given as
+{"base64": ...}, and "key" beside "type" and "value" gives the key's bytes
+(a string or {"base64": ...}) in place of the member's name.
+
+Numbers are read from their digits: integers exactly (a literal that
+neither int64 nor uint64 holds is refused), others by strtof (beyond the
+largest float: refused).
 
 Plain members have their type inferred: true/false to bool, strings to
 string, integers to int32 when they fit and int64 otherwise, other numbers
@@ -113,12 +121,22 @@ The text is read back before it is printed: a map that would not come back
 the same (floats compared as the text writes them, with six significant
 digits) is refused, naming the key and the reason: inside a map of a map
 array, a map array of two or more maps or a backslash in a key or string;
-a string beginning with '[' whose bracket a later entry closes.
+a string beginning with '[' whose bracket a later entry closes; a string[]
+element holding ',', a string[] of one empty string, a map[] of one empty
+map.
 
 Refused, with exit 1 and the key's path on stderr, nothing on stdout: the
 maps above, keys holding '=', ';' or '@', string values holding '=' or ';'
 (the map refuses them), zero bytes, numbers outside their type, non-empty
 maps nested 64 map arrays deep (the reader would leave them empty).
+
+--lines: JSON lines in, one map text per line out, each written before the
+next line is read. A line is a map's object, or {"map": <object>} with
+optionally "prefix" (a string or {"base64": ...}, written before the map
+text) and "line" (a number), as "decode --lines --json" writes them. Blank
+lines are skipped. A line that cannot be encoded writes nothing to stdout
+and "rivo-utils encode: line <N>: <why>" to stderr; the others are written;
+exit status 1 when any line was refused.
 )help";
 
 const char kCheckHelp[] = R"help(
