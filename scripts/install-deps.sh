@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those missing.
 #   scripts/install-deps.sh        library, tests, tool, benchmarks (simdjson as a peer,
-#                                  jemalloc for bench/run-all.sh), the platform's own
+#                                  jemalloc for bench/run-all.sh, jq and GNU time for
+#                                  bench/tool-json.sh), the platform's own
 #                                  libutils, liblog and system headers (preset platform)
 #                                  and clang with libc++ (preset libcxx)
 #   scripts/install-deps.sh --ci   also the 32-bit ARM cross toolchain, qemu-user,
@@ -12,7 +13,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev rapidjson-dev googletest
           android-libutils-dev android-liblog-dev android-platform-system-core-headers
-          clang libc++-dev libc++abi-dev libsimdjson-dev libjemalloc2)
+          clang libc++-dev libc++abi-dev libsimdjson-dev libjemalloc2 jq time)
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(g++-arm-linux-gnueabihf qemu-user libclang-rt-14-dev locales clang-format)
 fi

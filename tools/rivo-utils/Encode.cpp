@@ -91,7 +91,6 @@ struct IntegerLiteral {
         }
         return form == kUnsigned && u <= max;
     }
-    bool negative() const { return form == kSigned && s < 0; }
 };
 
 // `number` is a JSON number without fraction and exponent.
@@ -289,8 +288,7 @@ int32_t inferredType(const Value& v, const std::string& path) {
             const IntegerLiteral literal = readIntegerLiteral(v.text());
             if (literal.fits(kInt32Min, kInt32Max)) return TypedValue::TYPE_INT32;
             if (literal.fits(kInt64Min, kInt64Max)) return TypedValue::TYPE_INT64;
-            fail(path, v.describe() +
-                           (literal.negative() || v.text()[0] == '-' ? " is below" : " is above") +
+            fail(path, v.describe() + (v.text()[0] == '-' ? " is below" : " is above") +
                            " the int64 range");
         }
         case JsonDocument::Kind::kArray: {

@@ -21,6 +21,9 @@ public:
     // nothing). `json` need not outlive the document. Throws InputError
     // "invalid JSON: <what and where>" for anything else.
     explicit JsonDocument(std::string_view json);
+    // Its values point back to it.
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
 
     class Value;
     // A member of an object: its name and its value.
