@@ -32,23 +32,40 @@ sp<FlattenableMap> mapOf(const std::string& text) {
     return map;
 }
 
-// The message encodeJson() throws for `json`, or "" when it throws nothing.
-std::string encodeError(const std::string& json) {
+// The message that `encode` (encodeJson or encodeLine) throws for `json`,
+// or "" when it throws nothing.
+template <typename Encode>
+std::string errorOf(Encode encode, const std::string& json) {
     try {
-        rivo_tool::encodeJson(json);
+        encode(json);
     } catch (const InputError& e) {
         return e.what();
     }
     return "";
 }
 
-std::string encodeLineError(const std::string& json) {
-    try {
-        rivo_tool::encodeLine(json);
-    } catch (const InputError& e) {
-        return e.what();
+std::string encodeError(const std::string& json) {
+    return errorOf([](const std::string& j) { return rivo_tool::encodeJson(j); }, json);
+}
+
+// A JSON text and what comes of it: the output, or the message refusing it.
+struct Case {
+    const char* json;
+    const char* result;
+};
+
+template <typename Encode>
+void expectResults(Encode encode, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const std::string error = errorOf(encode, c.json);
+        EXPECT_EQ(error.empty() ? encode(c.json) : error, c.result) << c.json;
     }
-    return "";
+}
+
+std::string encodeJsonText(const std::string& json) {
+    std::string text = rivo_tool::encodeJson(json);
+    text.pop_back();  // its newline
+    return text;
 }
 
 // ---- The bytes form --------------------------------------------------------
@@ -130,40 +147,37 @@ TEST(ToolEncodeBytes, EncodeReadsTheFormWhereverATypedStringStands) {
 // ---- Numbers and reasons ---------------------------------------------------
 
 TEST(ToolEncodeNumbers, IntegersBeyond64BitsAndFloatsBeyondTheRangeAreRefused) {
-    const struct {
-        const char* json;
-        const char* result;  // the text, or the message
-    } cases[] = {
-        {R"({"a":18446744073709551615})", "key a: 18446744073709551615 is above the int64 range"},
-        {R"({"a":18446744073709551616})", "key a: 18446744073709551616 is above the int64 range"},
-        {R"({"a":-9223372036854775809})", "key a: -9223372036854775809 is below the int64 range"},
-        {R"({"a":{"type":"int64","value":99999999999999999999}})",
-         "key a: 99999999999999999999 is outside the int64 range"},
-        {R"({"a":{"type":"uint64[]","value":[1,18446744073709551616]}})",
-         "key a: 18446744073709551616 is outside the uint64 range"},
-        {R"({"a":[1,18446744073709551616]})",
-         "key a: 18446744073709551616 is outside the uint64 range"},
-        {R"({"a":[-1,18446744073709551616]})",
-         "key a: 18446744073709551616 is outside the int64 range"},
-        {R"({"a":{"type":"int32","value":1.5}})", "key a: 1.5 is no integer, which int32 needs"},
-        {R"({"k":1e39})", "key k: 1e39 is outside the float range"},
-        {R"({"k":-3.5e38})", "key k: -3.5e38 is outside the float range"},
-        {R"({"k":{"type":"float","value":1e39}})", "key k: 1e39 is outside the float range"},
-        // Exact at the limits, and floats from their own digits.
-        {R"({"a":-9223372036854775808,"b":9223372036854775807,"c":[18446744073709551615]})",
-         "a=-9223372036854775808@1986817639;b=9223372036854775807@1986817639;c=[-1]@1635085422"},
-        {R"({"f":{"type":"float","value":18446744073709551616},"g":1e-50,"h":-0.0})",
-         "f=1.84467e+19@1986423924;g=0@1986423924;h=-0@1986423924"},
-        {R"({"f":3.4028235e38,"g":1.4e-45})", "f=3.40282e+38@1986423924;g=1.4013e-45@1986423924"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = encodeError(c.json);
-        if (error.empty()) {
-            EXPECT_EQ(rivo_tool::encodeJson(c.json), std::string(c.result) + "\n") << c.json;
-        } else {
-            EXPECT_EQ(error, c.result) << c.json;
-        }
-    }
+    expectResults(
+        encodeJsonText,
+        {
+            {R"({"a":18446744073709551615})",
+             "key a: 18446744073709551615 is above the int64 range"},
+            {R"({"a":18446744073709551616})",
+             "key a: 18446744073709551616 is above the int64 range"},
+            {R"({"a":-9223372036854775809})",
+             "key a: -9223372036854775809 is below the int64 range"},
+            {R"({"a":{"type":"int64","value":99999999999999999999}})",
+             "key a: 99999999999999999999 is outside the int64 range"},
+            {R"({"a":{"type":"uint64[]","value":[1,18446744073709551616]}})",
+             "key a: 18446744073709551616 is outside the uint64 range"},
+            {R"({"a":[1,18446744073709551616]})",
+             "key a: 18446744073709551616 is outside the uint64 range"},
+            {R"({"a":[-1,18446744073709551616]})",
+             "key a: 18446744073709551616 is outside the int64 range"},
+            {R"({"a":{"type":"int32","value":1.5}})",
+             "key a: 1.5 is no integer, which int32 needs"},
+            {R"({"k":1e39})", "key k: 1e39 is outside the float range"},
+            {R"({"k":-3.5e38})", "key k: -3.5e38 is outside the float range"},
+            {R"({"k":{"type":"float","value":1e39}})", "key k: 1e39 is outside the float range"},
+            // Exact at the limits, and floats from their own digits.
+            {R"({"a":-9223372036854775808,"b":9223372036854775807,"c":[18446744073709551615]})",
+             "a=-9223372036854775808@1986817639;b=9223372036854775807@1986817639;c=[-1]@"
+             "1635085422"},
+            {R"({"f":{"type":"float","value":18446744073709551616},"g":1e-50,"h":-0.0})",
+             "f=1.84467e+19@1986423924;g=0@1986423924;h=-0@1986423924"},
+            {R"({"f":3.4028235e38,"g":1.4e-45})",
+             "f=3.40282e+38@1986423924;g=1.4013e-45@1986423924"},
+        });
 }
 
 TEST(ToolEncodeReasons, ArraysThatWouldReadBackWithOtherElementsSayWhy) {
@@ -269,36 +283,28 @@ TEST(ToolEncodeChunks, ABracketClosedInALaterChunkIsRefusedAsTheWholeMapRefusesI
 // ---- JSON lines ------------------------------------------------------------
 
 TEST(ToolEncodeLines, ALineIsAMapOrAMapWithItsPrefix) {
-    const struct {
-        const char* json;
-        const char* result;  // the output, or the message
-    } cases[] = {
-        {R"({"a":1})", "a=1@1986621044\n"},
-        {R"({"line":3,"prefix":"I Cam: params: ","map":{"a":{"type":"int32","value":1}}})",
-         "I Cam: params: a=1@1986621044\n"},
-        {R"({"map":{"a":1},"line":9})", "a=1@1986621044\n"},
-        {R"({"prefix":{"base64":"/yA="},"map":{}})", "\xff \n"},
-        // A map that has a key "map" is no wrapper.
-        {R"({"map":{"type":"int32","value":5}})", "map=5@1986621044\n"},
-        {R"({"map":{"a":1},"other":1})",
-         "key map: an object is a map only as an element of an array (map[]), or a typed entry "
-         "{\"type\": ..., \"value\": ...}"},
-        {R"({"prefix":1,"map":{}})",
-         "1 is no string, which \"prefix\" needs (or {\"base64\": ...})"},
-        {R"({"line":"3","map":{}})", "\"3\" is no number, which \"line\" needs"},
-        {R"({"prefix":"a\nb","map":{}})", "the prefix holds a newline, which would split the line"},
-        {R"({"map":{"s":"a\nb"}})",
-         "the map text holds a newline (in a key or string), which would split the line"},
-        {"[]", "the JSON must be an object, one member per entry"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = encodeLineError(c.json);
-        if (error.empty()) {
-            EXPECT_EQ(rivo_tool::encodeLine(c.json), c.result) << c.json;
-        } else {
-            EXPECT_EQ(error, c.result) << c.json;
-        }
-    }
+    expectResults(
+        rivo_tool::encodeLine,
+        {
+            {R"({"a":1})", "a=1@1986621044\n"},
+            {R"({"line":3,"prefix":"I Cam: params: ","map":{"a":{"type":"int32","value":1}}})",
+             "I Cam: params: a=1@1986621044\n"},
+            {R"({"map":{"a":1},"line":9})", "a=1@1986621044\n"},
+            {R"({"prefix":{"base64":"/yA="},"map":{}})", "\xff \n"},
+            // A map that has a key "map" is no wrapper.
+            {R"({"map":{"type":"int32","value":5}})", "map=5@1986621044\n"},
+            {R"({"map":{"a":1},"other":1})",
+             "key map: an object is a map only as an element of an array (map[]), or a typed entry "
+             "{\"type\": ..., \"value\": ...}"},
+            {R"({"prefix":1,"map":{}})",
+             "1 is no string, which \"prefix\" needs (or {\"base64\": ...})"},
+            {R"({"line":"3","map":{}})", "\"3\" is no number, which \"line\" needs"},
+            {R"({"prefix":"a\nb","map":{}})",
+             "the prefix holds a newline, which would split the line"},
+            {R"({"map":{"s":"a\nb"}})",
+             "the map text holds a newline (in a key or string), which would split the line"},
+            {"[]", "the JSON must be an object, one member per entry"},
+        });
 }
 
 // A FILE* over `text` (fmemopen keeps no copy: `text` must outlive it).
