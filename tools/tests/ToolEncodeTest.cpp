@@ -17,6 +17,7 @@
 
 #include "Decode.h"
 #include "Encode.h"
+#include "LibraryLog.h"
 #include "Text.h"
 
 namespace {
@@ -25,6 +26,14 @@ using android::FlattenableMap;
 using android::sp;
 using android::String8;
 using rivo_tool::InputError;
+
+// The library's log lines caught, as the tool catches them: what the map
+// refuses is seen through them.
+class CatchLibraryLog : public ::testing::Environment {
+    void SetUp() override { rivo_tool::catchLibraryLog(); }
+};
+::testing::Environment* const kCatchLibraryLog =
+    ::testing::AddGlobalTestEnvironment(new CatchLibraryLog);
 
 sp<FlattenableMap> mapOf(const std::string& text) {
     sp<FlattenableMap> map = new FlattenableMap;
@@ -264,6 +273,17 @@ TEST(ToolEncodeChunks, ManyEntriesInAnyOrderGiveTheTextOfTheWholeMap) {
     // Members out of order, and a member repeated (the last counts).
     std::string json = manyMembers(count, ",\"a\":1,\"k00007\":7");
     EXPECT_EQ(rivo_tool::encodeJson(json), "a=1@1986621044;" + manyEntries(count) + "\n");
+}
+
+// What the map itself refuses (a map of a map array whose brackets do not
+// balance) is named by the map's log line, in a chunk as in a small map.
+TEST(ToolEncodeChunks, AnEntryTheMapRefusesIsNamedByItsLogLine) {
+    const std::string refused =
+        "the map refused an entry: FlattenableMap: Map 0 of map array \"m\" would not read back "
+        "(its brackets do not balance), nothing stored";
+    EXPECT_EQ(encodeError(R"({"m":[{"k":"[x"}]})"), refused);
+    const std::string many = manyMembers(40000);
+    EXPECT_EQ(encodeError(many.substr(0, many.size() - 1) + R"(,"m":[{"k":"[x"}]})"), refused);
 }
 
 // A '[' that no entry of its chunk closes, closed by a ']' in a later chunk,
