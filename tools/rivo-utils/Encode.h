@@ -13,9 +13,10 @@ namespace rivo_tool {
 // same (every value compared by type and payload, floats as the text writes
 // them, nested maps recursively) throws InputError naming the first key that
 // differs and why. Time and memory are linear in the size of `json`, which
-// is released once parsed: the parsed document takes about 1.5 times its
-// size, and beside it only the text and the values of one chunk of entries
-// are held, never the whole map.
+// is released once parsed: the parsed document takes about as much as the
+// JSON that decode --json writes (1.5 times its --compact JSON), and beside
+// it only the text and the values of one chunk of entries are held, never
+// the whole map (but for JSON that repeats a member, or that encode refuses).
 //
 // Each member is one entry; of a repeated member the last value counts. A
 // member whose value is an object of the two members "type" (one of the ten

@@ -4,6 +4,7 @@
 // Exit status: 0 success, 1 bad input (one line on stderr; decode and check:
 // one line per finding and their count), 2 bad usage.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -355,9 +356,13 @@ int runEncode(Options& o) {
     std::FILE* in = stdin;
     if (o.fileOption->count() > 0 && o.input.file != "-") {
         in = std::fopen(o.input.file.c_str(), "rb");
-        if (in == nullptr) throw InputError("cannot read " + quote(o.input.file));
+        if (in == nullptr) {
+            throw InputError("cannot read " + quote(o.input.file) + ": " + std::strerror(errno));
+        }
     } else if (o.textOption->count() > 0 && o.input.argument != "-") {
+        if (o.input.argument.empty()) return 0;
         in = fmemopen(o.input.argument.data(), o.input.argument.size(), "rb");
+        if (in == nullptr) throw InputError("cannot read the argument");
     }
     const size_t refused = encodeLines(in, stdout, stderr);
     if (in != stdin) std::fclose(in);
