@@ -829,9 +829,10 @@ bool encodeByEntries(const Value& object, std::string& text) {
 
 }  // namespace
 
-std::string encodeMapJson(const JsonDocument::Value& object) {
+std::string encodeMapJson(const JsonDocument::Value& object, size_t room) {
     if (!object.isObject()) throw InputError("the JSON must be an object, one member per entry");
     std::string text;
+    text.reserve(room + 1);  // and the newline of encodeJson()
     try {
         if (encodeByEntries(object, text)) return text;
     } catch (const InputError&) {
@@ -842,8 +843,9 @@ std::string encodeMapJson(const JsonDocument::Value& object) {
 
 std::string encodeJson(std::string json) {
     const JsonDocument document(json);
+    const size_t room = json.size();
     std::string().swap(json);  // the document holds what it needs
-    std::string text = encodeMapJson(document.root());
+    std::string text = encodeMapJson(document.root(), room);
     text += '\n';
     return text;
 }

@@ -44,8 +44,10 @@ std::string encodeJson(std::string json);
 
 // The map text, without a newline, of the object `object`, as encodeJson()
 // makes it; throws InputError as encodeJson() does (also when `object` is no
-// object).
-std::string encodeMapJson(const JsonDocument::Value& object);
+// object). `room` bytes are reserved for the text at once: the size of the
+// JSON, which is longer than the text of the map it types, spares the
+// copies of a growing text (pages not written to take no memory).
+std::string encodeMapJson(const JsonDocument::Value& object, size_t room = 0);
 
 // One line of encode --lines: a JSON object that is either a map's object
 // (as above), or a wrapper {"map": <a map's object>} with optionally
