@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Json.h"
 #include "Text.h"
 
 namespace rivo_tool {
@@ -74,6 +75,11 @@ bool base64Decode(std::string_view text, std::string& bytes) {
         }
     }
     return true;
+}
+
+std::string compactJsonText(std::string_view bytes) {
+    if (firstInvalidUtf8(bytes) == bytes.size()) return Json(std::string(bytes)).dump();
+    return std::string("{\"") + kBytesMember + "\":\"" + base64Encode(bytes) + "\"}";
 }
 
 std::string keyLabel(std::string_view key, std::unordered_set<std::string>& taken) {

@@ -28,6 +28,12 @@ std::string base64Encode(std::string_view bytes);
 // unspecified, for any other text.
 bool base64Decode(std::string_view text, std::string& bytes);
 
+// `bytes` as one compact JSON value: a JSON string (as nlohmann::json's dump()
+// writes it) when they are well-formed UTF-8, else the bytes form
+// {"base64":"..."}. For texts beside a map's JSON, such as the "prefix" of a
+// JSON line, which encode --lines reads back byte for byte.
+std::string compactJsonText(std::string_view bytes);
+
 // The member name under which decode --json writes an entry whose key is not
 // UTF-8: the key as quote() shows it, without the quotes ("k\xff"), followed
 // by "#2", "#3", ... when that name is in `taken`, the names of the other

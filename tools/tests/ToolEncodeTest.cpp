@@ -17,6 +17,7 @@
 
 #include "Decode.h"
 #include "Encode.h"
+#include "JsonBytes.h"
 #include "LibraryLog.h"
 #include "Text.h"
 
@@ -113,6 +114,16 @@ TEST(ToolEncodeBytes, DecodeWritesTheFormOnlyWhereUtf8Breaks) {
     EXPECT_EQ(rivo_tool::decodeJson(*mapOf("a=[x,\xff]@1634956402"), false),
               "{\n  \"a\": {\n    \"type\": \"string[]\",\n    \"value\": [\n      \"x\",\n"
               "      {\n        \"base64\": \"/w==\"\n      }\n    ]\n  }\n}\n");
+}
+
+// A prefix beside a map, as a JSON line carries it, comes back byte for byte.
+TEST(ToolEncodeBytes, APrefixComesBackByteForByte) {
+    for (const std::string prefix : {"I CamSvc: params: ", "I Cam\xff: ", "\"\\\t", ""}) {
+        const std::string line =
+            "{\"line\":1,\"prefix\":" + rivo_tool::compactJsonText(prefix) + ",\"map\":{}}";
+        EXPECT_EQ(rivo_tool::encodeLine(line), prefix + "\n") << line;
+    }
+    EXPECT_EQ(rivo_tool::compactJsonText("a\xff"), "{\"base64\":\"Yf8=\"}");
 }
 
 TEST(ToolEncodeBytes, EncodeReadsTheFormWhereverATypedStringStands) {
