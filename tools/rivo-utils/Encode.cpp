@@ -715,7 +715,13 @@ std::string encodeWhole(const Value& object) {
 }
 
 // The text of a map's entries, written and read back a chunk of entries at a
-// time, so that only one chunk's entries are held as values.
+// time, so that only one chunk's entries are held as values. Each chunk is
+// read with the heap budget of its own text (FlattenableMap::
+// kHeapBytesPerTextByte per byte and kHeapBytesPerRead), so k chunks have
+// (k - 1) * kHeapBytesPerRead bytes more than one read of the whole text: a
+// text whose whole read would overrun its budget by less than that (only
+// shapes of more than 32 bytes of objects per text byte, such as thousands
+// of arrays of empty strings, come near) is not told apart.
 class ChunkedText {
 public:
     explicit ChunkedText(std::string& text) : mText(text) { mText.clear(); }
