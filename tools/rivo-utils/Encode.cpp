@@ -341,8 +341,8 @@ struct EntryJson {
 // The entry of member `m`. A member whose value is an object of the members
 // "type" (a type name) and "value", and optionally "key" (a string or the
 // bytes form), is typed; any other member is plain and its type inferred.
-// An object of the one member "type", naming a type, is a typed entry
-// without its value.
+// An object of the member "type", naming a type, and no other but "key", is
+// a typed entry without its value.
 EntryJson readEntry(const Member& m, const std::string& parent) {
     EntryJson entry{std::string(m.name), 0, m.value};
     const Value& v = m.value;
@@ -363,7 +363,7 @@ EntryJson readEntry(const Member& m, const std::string& parent) {
         });
         if (type && type->isString()) {
             const int32_t code = typeCode(type->text());
-            if (!value && !key && !other && code != 0) {
+            if (!value && !other && code != 0) {
                 fail(entryPath(parent, m.name),
                      "a typed entry needs \"value\" beside \"type\": {\"type\": " +
                          type->describe() + ", \"value\": ...}");

@@ -146,6 +146,9 @@ TEST(ToolEncodeBytes, EncodeReadsTheFormWhereverATypedStringStands) {
          "key s: the string holds '=', which the map refuses in string values (= ;)"},
         {R"({"x":{"type":"int32","value":1,"key":{"base64":"QA=="}}})", nullptr,
          "key @: the key holds '@', which the map refuses in keys (= ; @)"},
+        {R"({"x":{"type":"int32","key":"y"}})", nullptr,
+         "key x: a typed entry needs \"value\" beside \"type\": {\"type\": \"int32\", \"value\": "
+         "...}"},
         {R"({"x":{"type":"int32","value":1,"key":1}})", nullptr,
          "key x: 1 is no string, which \"key\" needs"},
         {R"({"s":{"type":"string","value":{"base64":"b2s=","more":1}}})", nullptr,
