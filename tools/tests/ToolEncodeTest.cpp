@@ -263,7 +263,7 @@ TEST(ToolEncodeParser, RefusesWhatIsNoJsonWithoutCrashing) {
 // members `extra` (text of members, with their leading comma) after them.
 std::string manyMembers(int count, const std::string& extra = "") {
     std::string json = "{";
-    char member[32];
+    char member[64];
     for (int i = 0; i < count; ++i) {
         std::snprintf(member, sizeof member, "%s\"k%05d\":%d", i ? "," : "", i, i);
         json += member;
@@ -273,7 +273,7 @@ std::string manyMembers(int count, const std::string& extra = "") {
 
 std::string manyEntries(int count) {
     std::string text;
-    char entry[32];
+    char entry[64];
     for (int i = 0; i < count; ++i) {
         std::snprintf(entry, sizeof entry, "%sk%05d=%d@1986621044", i ? ";" : "", i, i);
         text += entry;
