@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, and only those missing.
 #   scripts/install-deps.sh        library, tests, tool, benchmarks (simdjson as a peer,
 #                                  jemalloc for bench/run-all.sh, jq and GNU time for
-#                                  bench/log_lines.py), the platform's own
+#                                  bench/log_lines.py and bench/tool-json.sh), the platform's own
 #                                  libutils, liblog and system headers (preset platform)
 #                                  and clang with libc++ (preset libcxx)
 #   scripts/install-deps.sh --ci   also the 32-bit ARM cross toolchain, qemu-user,

@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "Json.h"
+#include "JsonBytes.h"
 #include "Text.h"
 
 namespace rivo_tool {
@@ -81,16 +85,6 @@ void writeTree(const FlattenableMap& map, size_t indent, std::string& out) {
 
 // ---- JSON --------------------------------------------------------------------
 
-std::string utf8OrThrow(const String8& text, const std::string& path, const char* what) {
-    std::string s = bytesOf(text);
-    const size_t bad = firstInvalidUtf8(s);
-    if (bad != s.size()) {
-        throw InputError("key " + path + ": " + what + " is not valid UTF-8 (byte " +
-                         std::to_string(bad) + "), which JSON cannot carry");
-    }
-    return s;
-}
-
 // The typed JSON written straight from the map, in the bytes that
 // nlohmann::basic_json::dump() writes for the document of one object per map
 // and {"type", "value"} per entry (indented by two blanks, or compact), with
@@ -105,26 +99,27 @@ public:
             mOut += "{}";
             return;
         }
+        const std::vector<std::string> labels = keyLabels(map);
         mOut += '{';
         for (size_t i = 0; i < map.size(); ++i) {
             if (i != 0) mOut += ',';
-            const std::string path = entryPath(parent, bytesOf(map.keyAt(i)));
-            // As the document did: the value's own faults are reported
-            // before the key's.
-            const bool keyIsUtf8 = firstInvalidUtf8(bytesOf(map.keyAt(i))) == map.keyAt(i).length();
+            const std::string key = bytesOf(map.keyAt(i));
+            const std::string path = entryPath(parent, key);
+            const bool labelled = !labels.empty() && !labels[i].empty();
             startMember(level + 1);
-            if (keyIsUtf8) scalar(Json(bytesOf(map.keyAt(i))));
+            scalar(Json(labelled ? labels[i] : key));
             mOut += mCompact ? ":" : ": ";
-            entry(*map.valueAt(i), path, level + 1);
-            if (!keyIsUtf8) utf8OrThrow(map.keyAt(i), path, "the key");
+            entry(*map.valueAt(i), path, level + 1, labelled ? &key : nullptr);
         }
         startMember(level);
         mOut += '}';
     }
 
     // The object {"type": <type name>, "value": <value>} of the entry at
-    // `path`, at nesting `level`.
-    void entry(const TypedValue& value, const std::string& path, int level) {
+    // `path`, at nesting `level`; with a member "key" holding `keyBytes` in
+    // the bytes form when it is given (a key that is not UTF-8).
+    void entry(const TypedValue& value, const std::string& path, int level,
+               const std::string* keyBytes = nullptr) {
         const char* type = typeName(value.mType);
         if (type == nullptr) {
             throw InputError("key " + path + ": value of unknown type " +
@@ -138,6 +133,12 @@ public:
         startMember(level + 1);
         mOut += mCompact ? "\"value\":" : "\"value\": ";
         entryValue(value, path, level + 1);
+        if (keyBytes != nullptr) {
+            mOut += ',';
+            startMember(level + 1);
+            mOut += mCompact ? "\"key\":" : "\"key\": ";
+            bytesForm(*keyBytes, level + 1);
+        }
         startMember(level);
         mOut += '}';
     }
@@ -152,6 +153,48 @@ private:
     }
 
     void scalar(const Json& v) { mOut += v.dump(); }
+
+    // For each key of `map` that is not UTF-8, the member name it is written
+    // under (keyLabel()); empty for the others. Empty when every key is UTF-8.
+    static std::vector<std::string> keyLabels(const FlattenableMap& map) {
+        std::vector<std::string> labels;
+        const auto isUtf8 = [&](size_t i) {
+            const String8& key = map.keyAt(i);
+            return firstInvalidUtf8(std::string_view(key.c_str(), key.length())) == key.length();
+        };
+        size_t i = 0;
+        while (i < map.size() && isUtf8(i)) ++i;
+        if (i == map.size()) return labels;
+        labels.resize(map.size());
+        std::unordered_set<std::string> taken;
+        for (i = 0; i < map.size(); ++i) {
+            if (isUtf8(i)) taken.insert(bytesOf(map.keyAt(i)));
+        }
+        for (i = 0; i < map.size(); ++i) {
+            if (!isUtf8(i)) labels[i] = keyLabel(bytesOf(map.keyAt(i)), taken);
+        }
+        return labels;
+    }
+
+    // `bytes` as a JSON string when they are UTF-8, else in the bytes form
+    // {"base64": ...} (JsonBytes.h).
+    void string(const std::string& bytes, int level) {
+        if (firstInvalidUtf8(bytes) == bytes.size()) {
+            scalar(Json(bytes));
+        } else {
+            bytesForm(bytes, level);
+        }
+    }
+
+    void bytesForm(const std::string& bytes, int level) {
+        mOut += '{';
+        startMember(level + 1);
+        scalar(Json(kBytesMember));
+        mOut += mCompact ? ":" : ": ";
+        scalar(Json(base64Encode(bytes)));
+        startMember(level);
+        mOut += '}';
+    }
 
     // An int64 value or uint64[] element: a number when a double holds it
     // exactly, a decimal string otherwise.
@@ -208,9 +251,7 @@ private:
                 return;
             case TypedValue::TYPE_FLOAT: floatValue(value.mValue.floatValue); return;
             case TypedValue::TYPE_BOOL: mOut += value.mValue.boolValue ? "true" : "false"; return;
-            case TypedValue::TYPE_STRING:
-                scalar(Json(utf8OrThrow(*value.mValue.stringValue, path, "the string")));
-                return;
+            case TypedValue::TYPE_STRING: string(bytesOf(*value.mValue.stringValue), level); return;
             case TypedValue::TYPE_INT32_ARRAY:
                 array(*value.mValue.int32List, level, [&](int v) { mOut += std::to_string(v); });
                 return;
@@ -222,9 +263,8 @@ private:
                       [&](unsigned long long v) { exactInteger(v); });
                 return;
             case TypedValue::TYPE_STRING_ARRAY:
-                array(*value.mValue.stringList, level, [&](const String8& v) {
-                    scalar(Json(utf8OrThrow(v, path, "a string element")));
-                });
+                array(*value.mValue.stringList, level,
+                      [&](const String8& v) { string(bytesOf(v), level + 1); });
                 return;
             case TypedValue::TYPE_MAP_ARRAY: {
                 size_t index = 0;

@@ -20,8 +20,10 @@ std::string decodeTree(const android::FlattenableMap& map);
 // entry, {"type": <type name>, "value": <value>}; map arrays as arrays of
 // such objects. int64 values and uint64[] elements beyond +-(2^53 - 1) are
 // decimal strings; floats that are infinite or NaN are the strings "inf",
-// "-inf", "nan" and "-nan". Throws InputError, naming the key, for a key or
-// string that is not well-formed UTF-8, which JSON cannot carry.
+// "-inf", "nan" and "-nan". Keys, strings and string[] elements that are not
+// well-formed UTF-8 are written in the bytes form of JsonBytes.h, which
+// encode reads back byte for byte. Throws InputError, naming the key, only
+// for a value of a type none of the ten.
 std::string decodeJson(const android::FlattenableMap& map, bool compact = false);
 
 // One value as an entry of the tree shows it after "<key>: ": "<type>

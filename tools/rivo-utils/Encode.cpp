@@ -4,14 +4,25 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include <stdio.h>  // getline
+
 #include <FlattenableMap.h>
 
+#include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/EntryGathering.h"
 #include "Json.h"
+#include "JsonBytes.h"
+#include "JsonDocument.h"
 #include "LibraryLog.h"
 #include "Text.h"
 
@@ -22,6 +33,8 @@ using android::List;
 using android::sp;
 using android::String8;
 using android::TypedValue;
+using Member = JsonDocument::Member;
+using Value = JsonDocument::Value;
 
 namespace {
 
@@ -29,10 +42,11 @@ namespace {
     throw InputError("key " + path + ": " + problem);
 }
 
-std::string describe(const Json& v) {
-    std::string text = v.dump();
-    if (text.size() > 40) text = text.substr(0, 40) + "...";
-    return text;
+// `text` as a JSON string, cut after 40 bytes with "..." (for messages).
+std::string describeText(const std::string& text) {
+    std::string json = Json(text).dump();
+    if (json.size() > 40) json = json.substr(0, 40) + "...";
+    return json;
 }
 
 // The map's own tests, made here first so that a refusal is an error that
@@ -57,60 +71,107 @@ void checkString(const std::string& s, const std::string& path, bool mapTestAppl
     }
 }
 
+// ---- Numbers and strings -------------------------------------------------------
+
+// Whether a JSON number is written as an integer: no fraction, no exponent.
+bool isIntegerText(std::string_view number) {
+    return number.find_first_of(".eE") == std::string_view::npos;
+}
+
+// An integer literal read exactly. `form` says which of the two fields holds
+// it; kBeyond64Bits for a literal that neither int64 nor uint64 holds.
+struct IntegerLiteral {
+    enum Form { kSigned, kUnsigned, kBeyond64Bits } form = kSigned;
+    int64_t s = 0;
+    uint64_t u = 0;
+
+    bool fits(int64_t min, uint64_t max) const {
+        if (form == kSigned) {
+            return s >= 0 ? static_cast<uint64_t>(s) <= max : min < 0 && s >= min;
+        }
+        return form == kUnsigned && u <= max;
+    }
+};
+
+// `number` is a JSON number without fraction and exponent.
+IntegerLiteral readIntegerLiteral(std::string_view number) {
+    IntegerLiteral literal;
+    const char* end = number.data() + number.size();
+    if (std::from_chars(number.data(), end, literal.s).ec == std::errc()) return literal;
+    if (number[0] != '-' && std::from_chars(number.data(), end, literal.u).ec == std::errc()) {
+        literal.form = IntegerLiteral::kUnsigned;
+        return literal;
+    }
+    literal.form = IntegerLiteral::kBeyond64Bits;
+    return literal;
+}
+
 // A JSON integer, or in a typed entry a decimal string, within [min, max].
 template <typename T>
-T readInteger(const Json& v, T min, T max, const std::string& path, const char* type) {
-    bool inRange = false;
-    T result = 0;
-    if (v.is_number_unsigned()) {
-        const std::uint64_t u = v.get<std::uint64_t>();
-        inRange = u <= static_cast<std::uint64_t>(max);
-        result = static_cast<T>(u);
-    } else if (v.is_number_integer()) {
-        const std::int64_t s = v.get<std::int64_t>();
-        inRange = s >= 0 ? static_cast<std::uint64_t>(s) <= static_cast<std::uint64_t>(max)
-                         : std::is_signed<T>::value && s >= static_cast<std::int64_t>(min);
-        result = static_cast<T>(s);
-    } else if (v.is_string()) {
-        const std::string& text = v.get_ref<const std::string&>();
+T readInteger(const Value& v, const std::string& path, const char* type) {
+    constexpr T min = std::numeric_limits<T>::min();
+    constexpr T max = std::numeric_limits<T>::max();
+    const std::string_view text = v.text();
+    if (v.isNumber() && isIntegerText(text)) {
+        const IntegerLiteral literal = readIntegerLiteral(text);
+        if (!literal.fits(static_cast<int64_t>(min), static_cast<uint64_t>(max))) {
+            fail(path, v.describe() + " is outside the " + type + " range");
+        }
+        return literal.form == IntegerLiteral::kSigned ? static_cast<T>(literal.s)
+                                                       : static_cast<T>(literal.u);
+    }
+    if (v.isString()) {
+        T result = 0;
         const char* end = text.data() + text.size();
         const auto parsed = std::from_chars(text.data(), end, result);
-        if (parsed.ec == std::errc() && parsed.ptr == end && !text.empty()) {
-            inRange = result >= min && result <= max;
-        } else if (parsed.ec != std::errc::result_out_of_range || parsed.ptr != end) {
-            fail(path, describe(v) + " is no decimal integer");
+        if (parsed.ptr != end || text.empty() ||
+            (parsed.ec != std::errc() && parsed.ec != std::errc::result_out_of_range)) {
+            fail(path, v.describe() + " is no decimal integer");
         }
-    } else {
-        fail(path, describe(v) + " is no integer, which " + type + " needs");
+        if (parsed.ec != std::errc())
+            fail(path, v.describe() + " is outside the " + type + " range");
+        return result;
     }
-    if (!inRange) fail(path, describe(v) + " is outside the " + type + " range");
+    fail(path, v.describe() + " is no integer, which " + type + " needs");
+}
+
+// A JSON number read by strtof from its own digits, or a string that strtof
+// reads whole ("inf", "-nan", ...). A number whose magnitude is beyond the
+// largest float is refused; one below the smallest is rounded as strtof does.
+float readFloat(const Value& v, const std::string& path) {
+    if (!v.isNumber() && !v.isString())
+        fail(path, v.describe() + " is no number, which float needs");
+    const std::string_view text = v.text();  // followed by a zero byte
+    char* end = nullptr;
+    errno = 0;
+    const float result = std::strtof(text.data(), &end);
+    if (text.empty() || end != text.data() + text.size()) fail(path, v.describe() + " is no float");
+    if (errno == ERANGE && std::isinf(result)) {
+        fail(path, v.describe() + " is outside the float range");
+    }
     return result;
 }
 
-// A JSON number, or a string that strtof reads whole ("inf", "-nan", ...).
-float readFloat(const Json& v, const std::string& path) {
-    float result;
-    if (v.is_number_float()) {
-        result = v.get<float>();  // finite: the parser refuses numbers that overflow
-    } else if (v.is_number_unsigned()) {
-        result = static_cast<float>(v.get<std::uint64_t>());
-    } else if (v.is_number_integer()) {
-        result = static_cast<float>(v.get<std::int64_t>());
-    } else if (v.is_string()) {
-        const std::string& text = v.get_ref<const std::string&>();
-        char* end = nullptr;
-        errno = 0;
-        result = std::strtof(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size()) {
-            fail(path, describe(v) + " is no float");
-        }
-        if (errno == ERANGE && std::isinf(result))
-            fail(path, describe(v) + " is outside the float range");
-    } else {
-        fail(path, describe(v) + " is no number, which float needs");
+// The bytes of a string, or of the bytes form {"base64": ...} (JsonBytes.h);
+// false for any other value.
+bool readBytes(const Value& v, std::string& bytes, const std::string& path) {
+    if (v.isString()) {
+        bytes.assign(v.text());
+        return true;
     }
-    return result;
+    if (!v.isObject() || v.size() != 1) return false;
+    bool found = false;
+    v.forEachMember([&](const Member& m) {
+        if (m.name != kBytesMember || !m.value.isString()) return;
+        if (!base64Decode(m.value.text(), bytes)) {
+            fail(path, m.value.describe() + " is no base64 text (RFC 4648, with its padding)");
+        }
+        found = true;
+    });
+    return found;
 }
+
+// ---- Building the map ----------------------------------------------------------
 
 // Stores a list value; an empty list becomes an array without elements,
 // which the typed set operations would not store.
@@ -123,21 +184,15 @@ void setList(FlattenableMap& map, const std::string& key, List<T>& list, int32_t
     }
 }
 
-const Json& arrayOf(const Json& v, const std::string& path, const char* type) {
-    if (!v.is_array()) fail(path, describe(v) + " is no array, which " + type + " needs");
+const Value& arrayOf(const Value& v, const std::string& path, const char* type) {
+    if (!v.isArray()) fail(path, v.describe() + " is no array, which " + type + " needs");
     return v;
 }
 
-sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int depth);
-
-template <typename T>
-T readInteger(const Json& v, const std::string& path, const char* type) {
-    return readInteger<T>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), path,
-                          type);
-}
+sp<FlattenableMap> buildMap(const Value& object, const std::string& path, int depth);
 
 // Stores one of the five single values of type `code`.
-void setSingle(FlattenableMap& map, const std::string& key, int32_t code, const Json& v,
+void setSingle(FlattenableMap& map, const std::string& key, int32_t code, const Value& v,
                const std::string& path) {
     const char* type = typeName(code);
     switch (code) {
@@ -147,12 +202,14 @@ void setSingle(FlattenableMap& map, const std::string& key, int32_t code, const 
             return;
         case TypedValue::TYPE_FLOAT: map.set(key.c_str(), readFloat(v, path)); return;
         case TypedValue::TYPE_BOOL:
-            if (!v.is_boolean()) fail(path, describe(v) + " is no boolean, which bool needs");
-            map.set(key.c_str(), v.get<bool>());
+            if (!v.isBoolean()) fail(path, v.describe() + " is no boolean, which bool needs");
+            map.set(key.c_str(), v.kind() == JsonDocument::Kind::kTrue);
             return;
         case TypedValue::TYPE_STRING: {
-            if (!v.is_string()) fail(path, describe(v) + " is no string, which string needs");
-            const std::string& s = v.get_ref<const std::string&>();
+            std::string s;
+            if (!readBytes(v, s, path)) {
+                fail(path, v.describe() + " is no string, which string needs");
+            }
             checkString(s, path, true);
             map.set(key.c_str(), String8(s.data(), s.size()));
             return;
@@ -162,41 +219,42 @@ void setSingle(FlattenableMap& map, const std::string& key, int32_t code, const 
 
 // Stores an array of integers of type T, each read as `elementType`.
 template <typename T>
-void setIntegerArray(FlattenableMap& map, const std::string& key, int32_t code, const Json& v,
+void setIntegerArray(FlattenableMap& map, const std::string& key, int32_t code, const Value& v,
                      const std::string& path, const char* elementType) {
     List<T> list;
-    for (const Json& e : arrayOf(v, path, typeName(code))) {
+    arrayOf(v, path, typeName(code)).forEachElement([&](const Value& e) {
         list.push_back(readInteger<T>(e, path, elementType));
-    }
+    });
     setList(map, key, list, code);
 }
 
-void setStringArray(FlattenableMap& map, const std::string& key, const Json& v,
+void setStringArray(FlattenableMap& map, const std::string& key, const Value& v,
                     const std::string& path) {
     List<String8> list;
-    for (const Json& e : arrayOf(v, path, "string[]")) {
-        if (!e.is_string()) fail(path, describe(e) + " is no string, which string[] needs");
-        const std::string& s = e.get_ref<const std::string&>();
+    std::string s;
+    arrayOf(v, path, "string[]").forEachElement([&](const Value& e) {
+        if (!readBytes(e, s, path))
+            fail(path, e.describe() + " is no string, which string[] needs");
         checkString(s, path, false);  // the map does not test array elements
         list.push_back(String8(s.data(), s.size()));
-    }
+    });
     setList(map, key, list, TypedValue::TYPE_STRING_ARRAY);
 }
 
-void setMapArray(FlattenableMap& map, const std::string& key, const Json& v,
+void setMapArray(FlattenableMap& map, const std::string& key, const Value& v,
                  const std::string& path, int depth) {
     List<sp<FlattenableMap>> list;
     size_t index = 0;
-    for (const Json& e : arrayOf(v, path, "map[]")) {
+    arrayOf(v, path, "map[]").forEachElement([&](const Value& e) {
         const std::string mapPath = elementPath(path, index++);
-        if (!e.is_object()) fail(mapPath, describe(e) + " is no object, which map[] needs");
+        if (!e.isObject()) fail(mapPath, e.describe() + " is no object, which map[] needs");
         list.push_back(buildMap(e, mapPath, depth + 1));
-    }
+    });
     setList(map, key, list, TypedValue::TYPE_MAP_ARRAY);
 }
 
 // Stores the value `v` of type `code` under `key`, for a map at `depth`.
-void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const Json& v,
+void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const Value& v,
               const std::string& path, int depth) {
     switch (code) {
         case TypedValue::TYPE_INT32_ARRAY:
@@ -214,110 +272,192 @@ void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const J
     }
 }
 
-bool fitsInt32(const Json& v) {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::numeric_limits<int>::max();
-    const std::int64_t s = v.get<std::int64_t>();
-    return s >= std::numeric_limits<int>::min() && s <= std::numeric_limits<int>::max();
-}
-
-bool fitsInt64(const Json& v) {
-    return !v.is_number_unsigned() ||
-           v.get<std::uint64_t>() <=
-               static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
-}
+constexpr int64_t kInt32Min = std::numeric_limits<int>::min();
+constexpr uint64_t kInt32Max = std::numeric_limits<int>::max();
+constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
+constexpr uint64_t kInt64Max = std::numeric_limits<int64_t>::max();
 
 // The type a plain JSON value stands for.
-int32_t inferredType(const Json& v, const std::string& path) {
-    switch (v.type()) {
-        case Json::value_t::boolean: return TypedValue::TYPE_BOOL;
-        case Json::value_t::string: return TypedValue::TYPE_STRING;
-        case Json::value_t::number_float: return TypedValue::TYPE_FLOAT;
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            if (fitsInt32(v)) return TypedValue::TYPE_INT32;
-            if (fitsInt64(v)) return TypedValue::TYPE_INT64;
-            fail(path, describe(v) + " is above the int64 range");
-        case Json::value_t::array: {
-            if (v.empty()) {
+int32_t inferredType(const Value& v, const std::string& path) {
+    switch (v.kind()) {
+        case JsonDocument::Kind::kTrue:
+        case JsonDocument::Kind::kFalse: return TypedValue::TYPE_BOOL;
+        case JsonDocument::Kind::kString: return TypedValue::TYPE_STRING;
+        case JsonDocument::Kind::kNumber: {
+            if (!isIntegerText(v.text())) return TypedValue::TYPE_FLOAT;
+            const IntegerLiteral literal = readIntegerLiteral(v.text());
+            if (literal.fits(kInt32Min, kInt32Max)) return TypedValue::TYPE_INT32;
+            if (literal.fits(kInt64Min, kInt64Max)) return TypedValue::TYPE_INT64;
+            fail(path, v.describe() + (v.text()[0] == '-' ? " is below" : " is above") +
+                           " the int64 range");
+        }
+        case JsonDocument::Kind::kArray: {
+            if (v.size() == 0) {
                 fail(path,
                      "the type of an empty array cannot be inferred; write it as "
                      "{\"type\": \"int32[]\", \"value\": []} or the like");
             }
             bool allIntegers = true, allStrings = true, allObjects = true;
-            bool allInt32 = true, allInt64 = true, anyNegative = false;
-            for (const Json& e : v) {
-                allStrings = allStrings && e.is_string();
-                allObjects = allObjects && e.is_object();
-                allIntegers = allIntegers && e.is_number_integer();
-                if (!e.is_number_integer()) continue;
-                allInt32 = allInt32 && fitsInt32(e);
-                allInt64 = allInt64 && fitsInt64(e);
-                anyNegative = anyNegative || (!e.is_number_unsigned() && e.get<std::int64_t>() < 0);
-            }
+            bool allInt32 = true, allInt64 = true, anyNegative = false, anyBeyond = false;
+            v.forEachElement([&](const Value& e) {
+                allStrings = allStrings && e.isString();
+                allObjects = allObjects && e.isObject();
+                const bool integer = e.isNumber() && isIntegerText(e.text());
+                allIntegers = allIntegers && integer;
+                if (!integer) return;
+                const IntegerLiteral literal = readIntegerLiteral(e.text());
+                allInt32 = allInt32 && literal.fits(kInt32Min, kInt32Max);
+                allInt64 = allInt64 && literal.fits(kInt64Min, kInt64Max);
+                anyNegative = anyNegative || e.text()[0] == '-';
+                anyBeyond = anyBeyond || literal.form == IntegerLiteral::kBeyond64Bits;
+            });
             if (allStrings) return TypedValue::TYPE_STRING_ARRAY;
             if (allObjects) return TypedValue::TYPE_MAP_ARRAY;
             if (allIntegers && allInt32) return TypedValue::TYPE_INT32_ARRAY;
             if (allIntegers && allInt64) return TypedValue::TYPE_INT64_ARRAY;
             if (allIntegers && !anyNegative) return TypedValue::TYPE_UINT64_ARRAY;
+            // Reading the elements as int64 names the one beyond 64 bits.
+            if (allIntegers && anyBeyond) return TypedValue::TYPE_INT64_ARRAY;
             fail(path,
                  "an array's elements must be all integers (in the int64 or the uint64 "
                  "range), all strings or all objects");
         }
-        case Json::value_t::object:
+        case JsonDocument::Kind::kObject:
             fail(path,
                  "an object is a map only as an element of an array (map[]), or a typed "
                  "entry {\"type\": ..., \"value\": ...}");
-        default: fail(path, describe(v) + " has no map type");
+        default: fail(path, v.describe() + " has no map type");
     }
 }
 
-// The type code of a typed entry, or 0 for a plain value. An object of the
-// one member "type", naming a type, is a typed entry without its value.
-int32_t typedEntryCode(const Json& v, const std::string& path) {
-    if (!v.is_object() || !v.contains("type")) return 0;
-    const Json& type = v["type"];
-    if (!type.is_string()) return 0;
-    if (v.size() == 1 && typeCode(type.get_ref<const std::string&>()) != 0) {
-        fail(path, "a typed entry needs \"value\" beside \"type\": {\"type\": " + describe(type) +
-                       ", \"value\": ...}");
+// One member of a map's object, read as an entry: its key (the member's name,
+// or the typed entry's "key"), its type code and the JSON of its value.
+struct EntryJson {
+    std::string key;
+    int32_t code = 0;
+    Value value;
+};
+
+// The entry of member `m`. A member whose value is an object of the members
+// "type" (a type name) and "value", and optionally "key" (a string or the
+// bytes form), is typed; any other member is plain and its type inferred.
+// An object of the member "type", naming a type, and no other but "key", is
+// a typed entry without its value.
+EntryJson readEntry(const Member& m, const std::string& parent) {
+    EntryJson entry{std::string(m.name), 0, m.value};
+    const Value& v = m.value;
+    if (v.isObject()) {
+        std::optional<Value> type, value, key;
+        bool other = false;
+        // As in every object, the last of a repeated member counts.
+        v.forEachMember([&](const Member& field) {
+            if (field.name == "type") {
+                type = field.value;
+            } else if (field.name == "value") {
+                value = field.value;
+            } else if (field.name == kKeyMember) {
+                key = field.value;
+            } else {
+                other = true;
+            }
+        });
+        if (type && type->isString()) {
+            const int32_t code = typeCode(type->text());
+            if (!value && !other && code != 0) {
+                fail(entryPath(parent, m.name),
+                     "a typed entry needs \"value\" beside \"type\": {\"type\": " +
+                         type->describe() + ", \"value\": ...}");
+            }
+            if (!other && value) {
+                if (code == 0)
+                    fail(entryPath(parent, m.name), "unknown type name " + type->describe());
+                if (key && !readBytes(*key, entry.key, entryPath(parent, m.name))) {
+                    fail(entryPath(parent, m.name),
+                         key->describe() + " is no string, which \"key\" needs");
+                }
+                entry.code = code;
+                entry.value = *value;
+                return entry;
+            }
+        }
     }
-    if (v.size() != 2 || !v.contains("value")) return 0;
-    const int32_t code = typeCode(type.get_ref<const std::string&>());
-    if (code == 0) fail(path, "unknown type name " + describe(type));
-    return code;
+    entry.code = inferredType(v, entryPath(parent, entry.key));
+    return entry;
+}
+
+// The members of `object`, each name once: in the place of its first
+// occurrence, with the value of its last.
+std::vector<Member> distinctMembers(const Value& object) {
+    std::vector<Member> members;
+    members.reserve(object.size());
+    // Objects of a few members, such as most nested maps, are searched in place.
+    constexpr size_t kLinearLimit = 8;
+    std::unordered_map<std::string_view, size_t> position;
+    object.forEachMember([&](const Member& m) {
+        if (object.size() <= kLinearLimit) {
+            for (Member& seen : members) {
+                if (seen.name == m.name) {
+                    seen.value = m.value;
+                    return;
+                }
+            }
+            members.push_back(m);
+            return;
+        }
+        const auto [at, added] = position.emplace(m.name, members.size());
+        if (added) {
+            members.push_back(m);
+        } else {
+            members[at->second].value = m.value;
+        }
+    });
+    return members;
+}
+
+// Stores the entry `entry` of the map at `parent`, a map at `depth`, in `map`
+// (when the map accepts it; it logs a line when it does not).
+void setEntry(FlattenableMap& map, const EntryJson& entry, const std::string& parent, int depth) {
+    const std::string path = entryPath(parent, entry.key);
+    checkKey(entry.key, path);
+    setTyped(map, entry.key, entry.code, entry.value, path, depth);
 }
 
 // The byte order of the map's keys (strcmp's: bytes as unsigned values).
-bool keyBefore(const std::string& a, const std::string& b) { return a < b; }
+bool keyBefore(std::string_view a, std::string_view b) { return a < b; }
 
-sp<FlattenableMap> buildMap(const Json& object, const std::string& path, int depth) {
-    if (depth >= FlattenableMap::kMaxNestingDepth && !object.empty()) {
+sp<FlattenableMap> buildMap(const Value& object, const std::string& path, int depth) {
+    if (depth >= FlattenableMap::kMaxNestingDepth && object.size() != 0) {
         fail(path, "this map is nested " + std::to_string(depth) +
                        " map arrays deep, where the map text reader leaves maps empty");
     }
-    // Each value is built on its own, in the order of the members (so the
-    // first bad member is the one reported), then all are stored in key
-    // order: storing in key order appends, where storing in any other order
-    // would move the entries after each new key.
-    std::vector<std::pair<std::string, sp<TypedValue>>> values;
-    values.reserve(object.size());
-    for (const auto& member : object.items()) {
-        const std::string& key = member.key();
-        const std::string keyPath = entryPath(path, key);
-        checkKey(key, keyPath);
-        const Json& v = member.value();
-        const sp<FlattenableMap> one = new FlattenableMap;
-        const int32_t typed = typedEntryCode(v, keyPath);
-        if (typed != 0) {
-            setTyped(*one, key, typed, v["value"], keyPath, depth);
-        } else {
-            setTyped(*one, key, inferredType(v, keyPath), v, keyPath, depth);
-        }
-        if (one->size() == 1) values.emplace_back(key, one->valueAt(0));
-    }
-    std::sort(values.begin(), values.end(),
-              [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
+    // The entries are built in the order of the members, so that the first
+    // bad member is the one reported. While their keys ascend, each is stored
+    // as it comes, which appends; the others are built on their own, then
+    // all are stored in key order, the later of two members that give the
+    // same key (through "key") counting.
     sp<FlattenableMap> map = new FlattenableMap;
+    std::vector<std::pair<std::string, sp<TypedValue>>> late;
+    std::string previous;
+    for (const Member& member : distinctMembers(object)) {
+        const EntryJson entry = readEntry(member, path);
+        if (late.empty() && (map->size() == 0 || keyBefore(previous, entry.key))) {
+            setEntry(*map, entry, path, depth);
+            previous = entry.key;
+            continue;
+        }
+        const sp<FlattenableMap> one = new FlattenableMap;
+        setEntry(*one, entry, path, depth);
+        if (one->size() == 1) late.emplace_back(entry.key, one->valueAt(0));
+    }
+    if (late.empty()) return map;
+    std::vector<std::pair<std::string, sp<TypedValue>>> values;
+    values.reserve(map->size() + late.size());
+    for (size_t i = 0; i < map->size(); ++i)
+        values.emplace_back(bytesOf(map->keyAt(i)), map->valueAt(i));
+    for (auto& value : late) values.push_back(std::move(value));
+    std::stable_sort(values.begin(), values.end(),
+                     [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
+    map = new FlattenableMap;
     for (const auto& [key, value] : values) map->set(key.c_str(), value);
     return map;
 }
@@ -403,13 +543,29 @@ std::pair<std::string, std::string> backslashInside(const FlattenableMap& map,
 
 // The first difference between the map built and the map read back from its
 // text, as "key <path>: <what and why>", or the empty text.
+// Where an entry stands, made into its path (as messages name it) only for
+// a message: the key, in the map at `index` of the map array of the entry
+// `array`, or in the map of the whole text when `array` is null.
+struct EntryPlace {
+    const EntryPlace* array;
+    size_t index;
+    std::string_view key;
+
+    std::string path() const {
+        return entryPath(array != nullptr ? elementPath(array->path(), index) : "", key);
+    }
+};
+
+std::string_view viewOf(const String8& s) { return std::string_view(s.c_str(), s.length()); }
+
 std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,
-                            const std::string& parent);
+                            const EntryPlace* array, size_t index);
 
 // The first difference between the maps of a map array built and read back.
 std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
-                               const List<sp<FlattenableMap>>& read, const std::string& path) {
+                               const List<sp<FlattenableMap>>& read, const EntryPlace& place) {
     if (maps.size() != read.size()) {
+        const std::string path = place.path();
         std::string cause;
         size_t index = 0;
         for (const sp<FlattenableMap>& m : maps) {
@@ -420,13 +576,18 @@ std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
                 break;
             }
         }
+        if (maps.size() == 1 && (*maps.begin())->size() == 0) {
+            cause =
+                ": a map array of one map without entries is written as [], which reads back "
+                "without maps";
+        }
         return "key " + path + ": the map array of " + mapCount(maps.size()) +
                " would read back as " + mapCount(read.size()) + cause;
     }
     auto j = read.begin();
     size_t index = 0;
     for (const sp<FlattenableMap>& m : maps) {
-        std::string d = firstDifference(*m, **j++, elementPath(path, index++));
+        std::string d = firstDifference(*m, **j++, &place, index++);
         if (!d.empty()) return d;
     }
     return "";
@@ -438,11 +599,37 @@ const char kSwallowRule[] =
     ": a value beginning with '[' runs to the ']' that matches it, here in a later entry, and "
     "swallows the entries up to it";
 
-std::string valueDifference(const TypedValue& a, const TypedValue& b, const std::string& path) {
+std::string elementCount(size_t n) {
+    return std::to_string(n) + (n == 1 ? " element" : " elements");
+}
+
+// Why a string[] value that reads back as a string[] has other elements: an
+// element holding ',', or a lone empty element; empty when neither.
+std::string stringArrayCause(const List<String8>& strings, size_t readBack) {
+    const std::string counts = " of " + elementCount(strings.size()) + " would read back as " +
+                               elementCount(readBack) + ": ";
+    if (strings.size() == 1 && strings.begin()->length() == 0) {
+        return counts +
+               "an array of one empty string is written as [], which reads back without "
+               "elements";
+    }
+    size_t index = 0;
+    for (const String8& s : strings) {
+        const std::string bytes = bytesOf(s);
+        if (bytes.find(',') != std::string::npos) {
+            return counts + "element " + std::to_string(index) + " " + describeText(bytes) +
+                   " holds ',', which the text writes between elements";
+        }
+        ++index;
+    }
+    return "";
+}
+
+std::string valueDifference(const TypedValue& a, const TypedValue& b, const EntryPlace& place) {
     const bool textual =
         a.mType == TypedValue::TYPE_STRING || a.mType == TypedValue::TYPE_STRING_ARRAY;
     if (a.mType != b.mType) {
-        return "key " + path + ": the " + typeName(a.mType) + " value would read back as " +
+        return "key " + place.path() + ": the " + typeName(a.mType) + " value would read back as " +
                (typeName(b.mType) ? typeName(b.mType) : "a value of another type") +
                (textual ? kSwallowRule : "");
     }
@@ -466,65 +653,307 @@ std::string valueDifference(const TypedValue& a, const TypedValue& b, const std:
         case TypedValue::TYPE_UINT64_ARRAY:
             same = sameList(a.mValue.uint64List, b.mValue.uint64List);
             break;
-        case TypedValue::TYPE_STRING_ARRAY:
+        case TypedValue::TYPE_STRING_ARRAY: {
             same = sameStrings(a.mValue.stringList, b.mValue.stringList);
+            if (same) break;
+            const std::string cause =
+                stringArrayCause(*a.mValue.stringList, b.mValue.stringList->size());
+            if (!cause.empty()) return "key " + place.path() + ": the string[] value" + cause;
             break;
+        }
         case TypedValue::TYPE_MAP_ARRAY:
-            return mapArrayDifference(*a.mValue.mapList, *b.mValue.mapList, path);
+            return mapArrayDifference(*a.mValue.mapList, *b.mValue.mapList, place);
     }
     if (same) return "";
-    return "key " + path + ": the " + typeName(a.mType) + " value would read back as " +
-           describe(Json(bytesOf(b.toString()))) + (textual ? kSwallowRule : "");
+    return "key " + place.path() + ": the " + typeName(a.mType) + " value would read back as " +
+           describeText(bytesOf(b.toString())) + (textual ? kSwallowRule : "");
 }
 
 std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,
-                            const std::string& parent) {
+                            const EntryPlace* array, size_t index) {
+    // Both in key order: an entry read back the same stands at the same place.
+    bool samePlaces = built.size() == back.size();
     for (size_t i = 0; i < built.size(); ++i) {
-        const std::string path = entryPath(parent, bytesOf(built.keyAt(i)));
-        const sp<TypedValue>& read = back.get(built.keyAt(i).c_str());
+        const EntryPlace place{array, index, viewOf(built.keyAt(i))};
+        const bool samePlace = samePlaces && back.keyAt(i) == built.keyAt(i);
+        samePlaces = samePlace;
+        const sp<TypedValue>& read = samePlace ? back.valueAt(i) : back.get(built.keyAt(i).c_str());
         if (read == nullptr) {
-            return "key " + path +
+            return "key " + place.path() +
                    ": the entry would not read back: a value before it that "
                    "begins with '[' runs to a ']' after it and swallows it";
         }
-        std::string d = valueDifference(*built.valueAt(i), *read, path);
+        std::string d = valueDifference(*built.valueAt(i), *read, place);
         if (!d.empty()) return d;
     }
-    for (size_t i = 0; i < back.size(); ++i) {
+    for (size_t i = 0; !samePlaces && i < back.size(); ++i) {
         if (!built.contains(back.keyAt(i).c_str())) {
-            return "key " + entryPath(parent, bytesOf(back.keyAt(i))) +
+            return "key " + EntryPlace{array, index, viewOf(back.keyAt(i))}.path() +
                    ": the text would read back with this entry, which the map does not hold";
         }
     }
     return "";
 }
 
-}  // namespace
+// ---- Encoding -------------------------------------------------------------------
 
-std::string encodeJson(const std::string& json) {
-    Json document;
-    try {
-        document = Json::parse(json);
-    } catch (const Json::exception& e) {  // syntax errors, number overflow
-        std::string message = e.what();
-        const size_t start = message.find("] ");
-        if (message.compare(0, 1, "[") == 0 && start != std::string::npos) {
-            message = message.substr(start + 2);
-        }
-        throw InputError("invalid JSON: " + message);
-    }
-    if (!document.is_object()) throw InputError("the JSON must be an object, one member per entry");
+// The map text of `object`, the whole map built, written and read back:
+// throws InputError naming the first bad member, in the order of the
+// members, or the first key, in key order, that would not read back the same.
+std::string encodeWhole(const Value& object) {
     const size_t logged = libraryLogCount();
-    const sp<FlattenableMap> map = buildMap(document, "", 0);
+    const sp<FlattenableMap> map = buildMap(object, "", 0);
     String8 text = map->flatten();
     if (libraryLogCount() != logged) {
         throw InputError("the map refused an entry: " + libraryLogLines().back());
     }
     const sp<FlattenableMap> back = new FlattenableMap;
     back->unflatten(text);
-    const std::string difference = firstDifference(*map, *back, "");
+    const std::string difference = firstDifference(*map, *back, nullptr, 0);
     if (!difference.empty()) throw InputError(difference + "; nothing written");
-    return std::string(text.c_str(), text.length()) + "\n";
+    return std::string(text.c_str(), text.length());
+}
+
+// The text of a map's entries, written and read back a chunk of entries at a
+// time, so that only one chunk's entries are held as values. Each chunk is
+// read with the heap budget of its own text (FlattenableMap::
+// kHeapBytesPerTextByte per byte and kHeapBytesPerRead), so k chunks have
+// (k - 1) * kHeapBytesPerRead bytes more than one read of the whole text: a
+// text whose whole read would overrun its budget by less than that (only
+// shapes of more than 32 bytes of objects per text byte, such as thousands
+// of arrays of empty strings, come near) is not told apart.
+class ChunkedText {
+public:
+    explicit ChunkedText(std::string& text) : mText(text) { mText.clear(); }
+
+    // Adds `entry`, whose key is above every key added before; false when
+    // the map refuses it (a line in the library's log) or a chunk does not
+    // read back the same.
+    bool add(const EntryJson& entry) {
+        setEntry(*mChunk, entry, "", 0);
+        return mChunk->size() < kChunkEntries || flush();
+    }
+
+    // Ends the text; false as add() is, or when the reader, walking the
+    // whole text, does not end an entry at the end of each chunk.
+    bool finish() { return flush() && entriesEndAtChunks(); }
+
+private:
+    // Entries read back at a time: about 700 KB of text for entries of the
+    // size decode --json writes for a log's maps.
+    static constexpr size_t kChunkEntries = 16384;
+
+    bool flush() {
+        if (mChunk->size() == 0) return true;
+        const size_t logged = libraryLogCount();
+        const String8 chunk = mChunk->flatten();
+        mBack->unflatten(chunk);
+        if (libraryLogCount() != logged || !firstDifference(*mChunk, *mBack, nullptr, 0).empty()) {
+            return false;
+        }
+        if (!mChunkEnds.empty()) mText += ';';
+        mText.append(chunk.c_str(), chunk.length());
+        mChunkEnds.push_back(mText.size());
+        mChunk = new FlattenableMap;
+        return true;
+    }
+
+    // Each chunk read back the same on its own; the whole text reads back the
+    // same when, by the rules of FlattenableMap::unflatten() for where an
+    // entry ends (valueEndSearchStart(), then the next ';'), an entry ends at
+    // each chunk's end: a bracket that reaches past a chunk's end would carry
+    // the reader past it. Keys hold no '=' (checkKey()).
+    bool entriesEndAtChunks() const {
+        using namespace android::maptext;
+        const char* const begin = mText.data();
+        const char* const end = begin + mText.size();
+        std::unique_ptr<BracketMatches> matches;
+        const char* cursor = begin;
+        for (const size_t chunkEnd : mChunkEnds) {
+            const char* entryEnd = cursor;
+            while (entryEnd < begin + chunkEnd) {
+                const char* const value = findFirst(cursor, end, '=') + 1;
+                const char* const semicolon =
+                    findFirst(valueEndSearchStart(value, end, matches), end, ';');
+                entryEnd = semicolon != nullptr ? semicolon : end;
+                cursor = entryEnd + 1;
+            }
+            if (entryEnd != begin + chunkEnd) return false;
+        }
+        return true;
+    }
+
+    std::string& mText;
+    sp<FlattenableMap> mChunk = new FlattenableMap;
+    const sp<FlattenableMap> mBack = new FlattenableMap;
+    std::vector<size_t> mChunkEnds;  // offsets in mText
+};
+
+// The entries of `object`'s members in key order, when no two give the same
+// key (else false).
+bool entriesInKeyOrder(const Value& object, std::vector<EntryJson>& entries) {
+    entries.reserve(object.size());
+    object.forEachMember([&](const Member& m) { entries.push_back(readEntry(m, "")); });
+    std::sort(entries.begin(), entries.end(),
+              [](const EntryJson& a, const EntryJson& b) { return keyBefore(a.key, b.key); });
+    for (size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i].key == entries[i - 1].key) return false;
+    }
+    return true;
+}
+
+// The map text of `object` built one chunk of entries at a time in key
+// order, never the whole map. False, with `text` unspecified, when anything
+// is not as it should be, from a bad member or a member repeated to a line
+// in the library's log: encodeWhole() then says what, as only the whole map
+// can. Members whose keys do not ascend are sorted first.
+bool encodeByEntries(const Value& object, std::string& text) {
+    const size_t logged = libraryLogCount();
+    {
+        ChunkedText chunks(text);
+        std::string previous;
+        bool first = true, ascending = true, accepted = true;
+        object.forEachMember([&](const Member& m) {
+            if (!ascending || !accepted) return;
+            const EntryJson entry = readEntry(m, "");
+            ascending = first || keyBefore(previous, entry.key);
+            first = false;
+            if (ascending) accepted = chunks.add(entry);
+            previous = entry.key;
+        });
+        if (!accepted) return false;
+        if (ascending) return chunks.finish() && libraryLogCount() == logged;
+    }
+    std::vector<EntryJson> entries;
+    if (!entriesInKeyOrder(object, entries)) return false;
+    ChunkedText chunks(text);
+    for (const EntryJson& entry : entries) {
+        if (!chunks.add(entry)) return false;
+    }
+    return chunks.finish() && libraryLogCount() == logged;
+}
+
+}  // namespace
+
+std::string encodeMapJson(const JsonDocument::Value& object, size_t room) {
+    if (!object.isObject()) throw InputError("the JSON must be an object, one member per entry");
+    std::string text;
+    text.reserve(room + 1);  // and the newline of encodeJson()
+    try {
+        if (encodeByEntries(object, text)) return text;
+    } catch (const InputError&) {
+        // encodeWhole() names the first bad member in the order of the members.
+    }
+    return encodeWhole(object);
+}
+
+std::string encodeJson(std::string json) {
+    const JsonDocument document(json);
+    const size_t room = json.size();
+    std::string().swap(json);  // the document holds what it needs
+    std::string text = encodeMapJson(document.root(), room);
+    text += '\n';
+    return text;
+}
+
+namespace {
+
+// The members of a line of encode --lines that wraps a map.
+struct LineJson {
+    std::optional<Value> map, prefix, line;
+};
+
+// The wrapper members of `object`, or no "map" when it is a map's object.
+LineJson wrapperOf(const Value& object) {
+    LineJson wrapper;
+    bool other = false;
+    object.forEachMember([&](const Member& m) {
+        if (m.name == "map") {
+            wrapper.map = m.value;
+        } else if (m.name == "prefix") {
+            wrapper.prefix = m.value;
+        } else if (m.name == "line") {
+            wrapper.line = m.value;
+        } else {
+            other = true;
+        }
+    });
+    bool typedEntry = false;
+    if (wrapper.map && wrapper.map->isObject()) {
+        wrapper.map->forEachMember([&](const Member& m) { typedEntry |= m.name == "type"; });
+    }
+    if (other || !wrapper.map || !wrapper.map->isObject() || typedEntry) wrapper.map.reset();
+    return wrapper;
+}
+
+// The "line" member of a wrapper line, as written, or "".
+std::string logLineOf(const std::string& json) {
+    try {
+        const JsonDocument document(json);
+        const LineJson wrapper = wrapperOf(document.root());
+        if (wrapper.map && wrapper.line && wrapper.line->isNumber()) {
+            return std::string(wrapper.line->text());
+        }
+    } catch (const InputError&) {
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string encodeLine(const std::string& json) {
+    const JsonDocument document(json);
+    const Value root = document.root();
+    if (!root.isObject()) throw InputError("the JSON must be an object, one member per entry");
+    const LineJson wrapper = wrapperOf(root);
+    std::string prefix;
+    if (wrapper.prefix && !readBytes(*wrapper.prefix, prefix, "")) {
+        throw InputError(wrapper.prefix->describe() +
+                         " is no string, which \"prefix\" needs (or {\"base64\": ...})");
+    }
+    if (wrapper.line && !wrapper.line->isNumber()) {
+        throw InputError(wrapper.line->describe() + " is no number, which \"line\" needs");
+    }
+    if (prefix.find('\n') != std::string::npos) {
+        throw InputError("the prefix holds a newline, which would split the line");
+    }
+    const std::string text = encodeMapJson(wrapper.map ? *wrapper.map : root);
+    if (text.find('\n') != std::string::npos) {
+        throw InputError(
+            "the map text holds a newline (in a key or string), which would split the line");
+    }
+    return prefix + text + "\n";
+}
+
+size_t encodeLines(std::FILE* in, std::FILE* out, std::FILE* err) {
+    size_t refused = 0;
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t got;
+    for (size_t number = 1; (got = ::getline(&buffer, &capacity, in)) >= 0; ++number) {
+        std::string line(buffer, static_cast<size_t>(got));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        std::string text;
+        try {
+            text = encodeLine(line);
+        } catch (const InputError& e) {
+            const std::string logLine = logLineOf(line);
+            std::fprintf(err, "rivo-utils encode: line %zu%s: %s\n", number,
+                         logLine.empty() ? "" : (" (log line " + logLine + ")").c_str(), e.what());
+            ++refused;
+            continue;
+        }
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+            std::free(buffer);
+            throw InputError("cannot write to standard output");
+        }
+    }
+    const bool failed = std::ferror(in) != 0;
+    std::free(buffer);
+    if (failed) throw InputError("cannot read the input");
+    return refused;
 }
 
 }  // namespace rivo_tool

@@ -8,6 +8,7 @@
 #include "Check.h"
 #include "Decode.h"
 #include "Json.h"
+#include "JsonBytes.h"
 #include "LibraryLog.h"
 #include "Text.h"
 
@@ -137,14 +138,6 @@ LinesSummary decodeLines(LineReader& lines, const LineSelection& selection,
             const std::string number = std::to_string(lines.number());
             const std::string_view prefix = line.substr(0, start);
             DecodedText decoded = decodeText(line.substr(start), oneLine, start);
-            if (decoded.shown && settings.json && selection.hasAfter) {
-                const size_t bad = firstInvalidUtf8(prefix);
-                if (bad != prefix.size()) {
-                    decoded.shown = false;
-                    decoded.messages += "the prefix is not valid UTF-8 (byte " +
-                                        std::to_string(bad) + "), which JSON cannot carry\n";
-                }
-            }
             if (!decoded.messages.empty()) {
                 out.flush();
                 err.write(
@@ -157,7 +150,7 @@ LinesSummary decodeLines(LineReader& lines, const LineSelection& selection,
             }
             if (settings.json) {
                 std::string object = "{\"line\":" + number;
-                if (selection.hasAfter) object += ",\"prefix\":" + Json(std::string(prefix)).dump();
+                if (selection.hasAfter) object += ",\"prefix\":" + compactJsonText(prefix);
                 object += ",\"map\":";
                 decoded.out.pop_back();  // its newline
                 out.write(object + decoded.out + "}\n");

@@ -44,8 +44,8 @@ struct DecodedText {
 };
 
 // The tree or the JSON of what `text` reads as: shown when there are no
-// findings, or when lenient. Not shown either when JSON cannot carry the map
-// (a key or string that is not UTF-8).
+// findings, or when lenient. Not shown either when the JSON writer refuses
+// the map (a value of a type none of the ten).
 DecodedText decodeText(std::string_view text, const DecodeSettings& settings,
                        size_t offsetBase = 0);
 

@@ -4,6 +4,7 @@
 // Exit status: 0 success, 1 bad input (one line on stderr; decode and check:
 // one line per finding and their count), 2 bad usage.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -79,11 +80,13 @@ implies --json: on one line). Every entry is {"type": <type>, "value":
 uint64[] elements beyond +-(2^53 - 1), which a JSON number read as a double
 cannot hold exactly, are decimal strings ("9007199254740993"). Floats are the
 shortest numbers that read back as the same float; infinite and NaN floats
-are the strings "inf", "-inf", "nan", "-nan". Keys and strings must be valid
-UTF-8 (exit 1 otherwise). "rivo-utils encode" turns this JSON back into the
-map text that flatten() writes for the map read: for a text that flatten()
-wrote, the identical text, but for the cases docs/map-text.md lists that do
-not read back the same.
+are the strings "inf", "-inf", "nan", "-nan". A string or string[] element
+that is not valid UTF-8 is the object {"base64": "<its bytes in base64>"};
+such a key is in the entry's "key" in that form, its member name only a
+label ("k\xff", made unique by "#2"...). "rivo-utils encode" turns this JSON
+back into the map text that flatten() writes for the map read: for a text
+that flatten() wrote, the identical text, but for the cases docs/map-text.md
+lists that do not read back the same.
 
 --lines: each line of the input that is not blank is a map text of its own,
 read and written one line at a time (each line's output is written before
@@ -94,12 +97,11 @@ counted from 1); with --json, as one JSON object per line instead:
 without TEXT are skipped. The part of the line up to the map text is its
 prefix: "line <N>: <prefix quoted>" heads the tree, and the JSON object is
   {"line":<N>,"prefix":<prefix>,"map":<map>}
-A line with findings (or one JSON cannot carry) is left out, its findings on
+A line with findings is left out, its findings on
 stderr as "rivo-utils decode: line <N>: offset <K>: ...", K counted from the
 line's first byte; the other lines are shown, and a last line on stderr
 counts the lines left out (exit status 1). With --lenient every line is
-shown but those JSON cannot carry, its findings as "rivo-utils decode: line
-<N>: warning: ...".
+shown, its findings as "rivo-utils decode: line <N>: warning: ...".
 )help";
 
 const char kDecodeExitHelp[] =
@@ -116,7 +118,13 @@ Typed members, as "decode --json" writes them: {"type": <type>, "value":
 uint64[] string[] map[]. Integers may be numbers or decimal strings; floats
 numbers or any text strtof reads whole ("inf", "-nan"); a map[] value is an
 array of objects of members. Empty arrays are kept. Of a repeated member the
-last value counts.
+last value counts. Strings and string[] elements may be given as
+{"base64": ...}, and "key" beside "type" and "value" gives the key's bytes
+(a string or {"base64": ...}) in place of the member's name.
+
+Numbers are read from their digits: integers exactly (a literal that
+neither int64 nor uint64 holds is refused), others by strtof (beyond the
+largest float: refused).
 
 Plain members have their type inferred: true/false to bool, strings to
 string, integers to int32 when they fit and int64 otherwise, other numbers
@@ -128,12 +136,22 @@ The text is read back before it is printed: a map that would not come back
 the same (floats compared as the text writes them, with six significant
 digits) is refused, naming the key and the reason: inside a map of a map
 array, a map array of two or more maps or a backslash in a key or string;
-a string beginning with '[' whose bracket a later entry closes.
+a string beginning with '[' whose bracket a later entry closes; a string[]
+element holding ',', a string[] of one empty string, a map[] of one empty
+map.
 
 Refused, with exit 1 and the key's path on stderr, nothing on stdout: the
 maps above, keys holding '=', ';' or '@', string values holding '=' or ';'
 (the map refuses them), zero bytes, numbers outside their type, non-empty
 maps nested 64 map arrays deep (the reader would leave them empty).
+
+--lines: JSON lines in, one map text per line out, each written before the
+next line is read. A line is a map's object, or {"map": <object>} with
+optionally "prefix" (a string or {"base64": ...}, written before the map
+text) and "line" (a number), as "decode --lines --json" writes them. Blank
+lines are skipped. A line that cannot be encoded writes nothing to stdout
+and "rivo-utils encode: line <N>: <why>" to stderr; the others are written;
+exit status 1 when any line was refused.
 )help";
 
 const char kCheckHelp[] = R"help(
@@ -339,12 +357,29 @@ int runDecode(Options& o) {
 
 void configureEncode(CLI::App& sub, Options& o) {
     addInput(sub, o, "JSON", "JSON object", '{');
+    sub.add_flag("--lines", o.lines, "JSON lines in, one map text per line out");
     sub.footer(inputHelp("JSON", '{') + kEncodeHelp + "\n" + kExitHelp);
 }
 
 int runEncode(Options& o) {
-    writeOut(encodeJson(inputText(o)));
-    return 0;
+    if (!o.lines) {
+        writeOut(encodeJson(inputText(o)));
+        return 0;
+    }
+    std::FILE* in = stdin;
+    if (o.fileOption->count() > 0 && o.input.file != "-") {
+        in = std::fopen(o.input.file.c_str(), "rb");
+        if (in == nullptr) {
+            throw InputError("cannot read " + quote(o.input.file) + ": " + std::strerror(errno));
+        }
+    } else if (o.textOption->count() > 0 && o.input.argument != "-") {
+        if (o.input.argument.empty()) return 0;
+        in = fmemopen(o.input.argument.data(), o.input.argument.size(), "rb");
+        if (in == nullptr) throw InputError("cannot read the argument");
+    }
+    const size_t refused = encodeLines(in, stdout, stderr);
+    if (in != stdin) std::fclose(in);
+    return refused == 0 ? 0 : kExitBadInput;
 }
 
 // ---- check -----------------------------------------------------------------

@@ -133,15 +133,6 @@ TEST(RivoUtilsDecode, JsonKeepsLargeIntegersExactAndNonFiniteFloatsAsStrings) {
 )");
 }
 
-TEST(RivoUtilsDecode, JsonRefusesTextThatIsNotUtf8) {
-    const Result r = run({"decode", "--json", "m=[k\xff=1@1986621044]@1634689642"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "rivo-utils decode: key m[0].\"k\\xff\": the key is not valid UTF-8 "
-              "(byte 1), which JSON cannot carry\n");
-}
-
 // decode --json then encode gives back the identical map text.
 TEST(RivoUtilsRoundTrip, TypedJsonGivesBackTheIdenticalMapText) {
     const std::string cases[] = {
@@ -248,7 +239,7 @@ TEST(RivoUtilsEncode, RefusesWhatTheMapRefusesNamingTheKey) {
         {R"({"a": {"type": "int32"}})",
          "key a: a typed entry needs \"value\" beside \"type\": {\"type\": \"int32\", \"value\": "
          "...}"},
-        {R"({"k": 1e39})", "invalid JSON: number overflow parsing '1e39'"},
+        {R"({"k": 1e39})", "key k: 1e39 is outside the float range"},
         {R"({"k": {"type": "float", "value": "1e39"}})",
          "key k: \"1e39\" is outside the float range"},
         {R"({"k": 18446744073709551615})", "key k: 18446744073709551615 is above the int64 range"},
@@ -748,13 +739,6 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
                               "100001 bytes is over the limit"),
               0u)
         << logged.err;
-    const Result bad = run({"decode", "--lines", "--json"}, "a=1@1986621044\nk\xff=1@1986621044\n");
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out, "{\"line\":1,\"map\":{\"a\":{\"type\":\"int32\",\"value\":1}}}\n");
-    EXPECT_EQ(bad.err,
-              "rivo-utils decode: line 2: key \"k\\xff\": the key is not valid UTF-8 (byte 1), "
-              "which JSON cannot carry\n"
-              "rivo-utils decode: 1 of 2 lines with a map text not shown\n");
 }
 
 // What encode would write but the reader would not give back as the map.

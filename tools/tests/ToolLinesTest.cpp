@@ -165,45 +165,34 @@ TEST_F(ToolLines, LenientShowsEveryLineWithTheFindingsAsWarnings) {
               "reads as 0\n");
 }
 
-// What JSON cannot carry leaves that line out, lenient or not, and the run
-// goes on.
-TEST_F(ToolLines, LineThatJsonCannotCarryIsLeftOutAndTheRunGoesOn) {
+// Bytes that are not UTF-8, in a string or in the prefix, are written in the
+// bytes form: the line is shown, lenient or not.
+TEST_F(ToolLines, BytesThatAreNotUtf8AreWrittenInTheBytesForm) {
     const struct {
         const char* text;
-        const char* message;
+        const char* object;
     } cases[] = {
         {"p: s=\xff@1987277938\n",
-         "rivo-utils decode: line 1: key s: the string is not valid UTF-8 (byte 0), which JSON "
-         "cannot carry\n"},
+         "{\"line\":1,\"prefix\":\"p: \",\"map\":{\"s\":{\"type\":\"string\",\"value\":{"
+         "\"base64\":\"/w==\"}}}}\n"},
         {"\xfe p: s=x@1987277938\n",
-         "rivo-utils decode: line 1: the prefix is not valid UTF-8 (byte 0), which JSON cannot "
-         "carry\n"},
+         "{\"line\":1,\"prefix\":{\"base64\":\"/iBwOiA=\"},\"map\":{\"s\":{\"type\":\"string\","
+         "\"value\":\"x\"}}}\n"},
     };
     for (const auto& c : cases) {
         for (const bool lenient : {false, true}) {
             LineReader lines(std::string(c.text) + "p: a=1@1986621044\n");
             TextOutput out, err;
             const LinesSummary summary = decodeLines(lines, after("p: "), json(lenient), out, err);
-            EXPECT_EQ(err.text(), c.message) << c.text;
-            EXPECT_EQ(out.text(),
-                      "{\"line\":2,\"prefix\":\"p: \",\"map\":{\"a\":{\"type\":\"int32\","
-                      "\"value\":1}}}\n")
+            EXPECT_EQ(err.text(), "") << c.text;
+            EXPECT_EQ(out.text(), std::string(c.object) +
+                                      "{\"line\":2,\"prefix\":\"p: \",\"map\":{\"a\":{\"type\":"
+                                      "\"int32\",\"value\":1}}}\n")
                 << c.text;
-            EXPECT_EQ(summary.notShown, 1u);
+            EXPECT_EQ(summary.notShown, 0u);
             EXPECT_EQ(summary.findings, 0u);
         }
     }
-}
-
-TEST_F(ToolLines, LenientCountsNoFindingsInALineLeftOut) {
-    LineReader lines("p: s=\xff@1987277938;d=1@1986621044;d=2@1986621044\n");
-    TextOutput out, err;
-    const LinesSummary summary = decodeLines(lines, after("p: "), json(true), out, err);
-    EXPECT_EQ(summary.notShown, 1u);
-    EXPECT_EQ(summary.findings, 0u);
-    EXPECT_EQ(err.text().find("rivo-utils decode: line 1: warning: offset 33: key d: repeated key"),
-              0u)
-        << err.text();
 }
 
 TEST_F(ToolLines, PrefixLinesEndsEveryLine) {
