@@ -75,9 +75,12 @@ public:
     //    level. flatten() checks the same on every call (see there);
     //  - "String array \"%s\" would not read back (its brackets do not
     //    balance and an element holds ;), nothing stored" (the key): a
-    //    TYPE_STRING_ARRAY value whose elements, joined, do not balance their
-    //    brackets while one of them holds ';'. Unbalanced elements without
-    //    ';' are kept (docs/map-text.md says how they read back).
+    //    TYPE_STRING_ARRAY value whose text, scanned as the reader scans it,
+    //    holds a ';' after the ']' that matches its '[' (a ']' in an element
+    //    closes it early), or holds a ';' and no such ']' at all: that ';'
+    //    would end the entry. Every other array is kept: ["a;]"] and
+    //    unbalanced elements without ';' (docs/map-text.md says how those
+    //    read back).
     // Keys holding '[', ']' or '\\' are accepted at any level; inside a map
     // of a map array the brackets of the map's whole text must balance.
     void set(const char* key, const sp<TypedValue>& value);

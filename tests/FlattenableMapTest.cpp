@@ -349,9 +349,11 @@ TEST(FlattenableMapTest, SetRefusesArraysWhoseBracketsWouldEndTheEntry) {
         std::vector<std::string> elements;
         bool accepted;
     } const stringCases[] = {
-        {{"x];admin=true@1986161774;y=["}, false},
-        {{"a[", "b;"}, false},
-        {{";", "]"}, false},
+        {{"x];admin=true@1986161774;y=["}, false},  // a ';' after the early ']'
+        {{"]", ";"}, false},
+        {{"a[", "b;"}, false},  // the '[' does not close within the value
+        {{";", "]"}, true},     // the ';' stands before the early ']'
+        {{"a;]"}, true},
         {{"a[", "b]", ";"}, true},  // the joined elements balance
         {{"[a;b]"}, true},
         {{"a["}, true},  // no ';': reads back as docs/map-text.md says
@@ -374,6 +376,44 @@ TEST(FlattenableMapTest, SetRefusesArraysWhoseBracketsWouldEndTheEntry) {
         EXPECT_EQ(log.lines(), want);
         EXPECT_FALSE(mapOf(str(map->flatten()))->get("admin")->mValue.boolValue);
     }
+}
+
+// set() refuses a string array exactly when its text would not read back:
+// every array of one or two elements of up to three bytes from "[];a",
+// written between two other entries, reads back as it was written if and
+// only if set() accepts it.
+TEST(FlattenableMapTest, SetAcceptsExactlyTheStringArraysThatReadBack) {
+    std::vector<std::string> pieces{""};
+    for (size_t from = 0; pieces.back().size() < 3;) {
+        const size_t to = pieces.size();
+        for (size_t i = from; i < to; ++i) {
+            for (const char c : std::string("[];a")) pieces.push_back(pieces[i] + c);
+        }
+        from = to;
+    }
+    std::vector<std::vector<std::string>> arrays;
+    for (const std::string& first : pieces) {
+        arrays.push_back({first});
+        for (const std::string& second : pieces) arrays.push_back({first, second});
+    }
+    size_t refused = 0;
+    LogCapture log;
+    for (const std::vector<std::string>& elements : arrays) {
+        sp<TypedValue> array = new TypedValue();
+        array->mType = TypedValue::TYPE_STRING_ARRAY;
+        array->mValue.stringList = new List<String8>();
+        for (const std::string& e : elements) array->mValue.stringList->push_back(s8(e));
+        const std::string text = "a=1@1986621044;k=" + str(array->flatten()) + ";z=2@1986621044";
+        const bool readsBack = str(mapOf(text)->flatten()) == text;
+
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("a", 1);
+        map->set("z", 2);
+        map->set("k", array);
+        EXPECT_EQ(map->contains("k"), readsBack) << text;
+        refused += readsBack ? 0 : 1;
+    }
+    EXPECT_GT(refused, 0u);
 }
 
 // This library's rule: a null value, or a string value without its string,

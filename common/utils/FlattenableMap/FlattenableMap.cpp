@@ -133,22 +133,31 @@ bool mapsReadBack(const TypedValue& value, const char* key) {
     return true;
 }
 
-// This library's rule for string arrays given to set(): the reader finds the
-// end of a value beginning with '[' by its brackets, so elements whose joined
-// brackets do not balance while one holds ';' could end the entry early and
-// make the rest read as entries ("x];admin=true@1986161774;y=["): refused.
-// Unbalanced elements without ';' ("a[", "a]") are kept: they read back as
-// docs/map-text.md describes.
+// This library's rule for string arrays given to set(): the reader takes a
+// value beginning with '[' to run to the ']' that matches it and then to the
+// next ';'. Brackets in the elements can make that ']' come early ("a]") or
+// not within the value at all ("a["); a ';' in an element then ends the entry
+// where it stands, and the rest reads as entries
+// ("x];admin=true@1986161774;y=["). So an array is refused when one of its
+// ';' stands after the ']' that closes early, or anywhere when its '[' does
+// not close within it. Every other array reads back whole: `["a;]"]` (its ';'
+// before the early ']'), unbalanced elements without ';' (docs/map-text.md
+// says how those read back).
 bool stringsReadBack(const TypedValue& value, const char* key) {
     if (value.mValue.stringList == nullptr) return true;
-    maptext::BracketBalance balance;
     bool semicolon = false;
     for (const String8& element : *value.mValue.stringList) {
-        const char* const end = maptext::textEnd(element);
-        balance.scan(element.c_str(), end);
-        semicolon = semicolon || maptext::findFirst(element.c_str(), end, ';') != nullptr;
+        semicolon = semicolon ||
+                    maptext::findFirst(element.c_str(), maptext::textEnd(element), ';') != nullptr;
     }
-    if (balance.balances() || !semicolon) return true;
+    if (!semicolon) return true;
+    // The value's own text, scanned as the reader scans it, up to the '@' of
+    // its type code: the array's ']' is the byte before.
+    const String8 text = value.flatten();
+    const char* const begin = text.c_str();
+    const char* const at = maptext::findLast(begin, begin + text.length(), '@');
+    const char* const close = maptext::matchingBracket(begin, at);
+    if (maptext::findFirst(close != nullptr ? close : begin, at, ';') == nullptr) return true;
     maptext::logRefused(maptext::kUnbalancedStringArrayFormat, key);
     return false;
 }

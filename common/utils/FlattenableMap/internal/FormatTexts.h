@@ -58,8 +58,9 @@ inline constexpr char kInvalidStringFormat[] = "Value \"%s\"contains invalid cha
 // as that map (its brackets do not balance): the key, the map's index.
 inline constexpr char kUnbalancedMapArrayFormat[] =
     "Map %zu of map array \"%s\" would not read back (its brackets do not balance), nothing stored";
-// [5] set() refusing a string array whose elements, joined, do not balance
-// their brackets while one holds ';': the key.
+// [5] set() refusing a string array one of whose ';' would end the entry (it
+// follows a ']' that closes the array early, or the array does not close
+// within its text): the key.
 inline constexpr char kUnbalancedStringArrayFormat[] =
     "String array \"%s\" would not read back (its brackets do not balance and an element holds ;), "
     "nothing stored";
