@@ -66,13 +66,17 @@ public:
     //    (the key);
     //  - "Value \"%s\"contains invalid character (= or ;)" (the string, of a
     //    TYPE_STRING value, up to its first zero byte);
-    //  - "Map %zu of map array \"%s\" would not read back (its brackets do
-    //    not balance), nothing stored" (the map's index, the key): a map of a
-    //    TYPE_MAP_ARRAY value whose text (its flatten()) does not balance its
-    //    brackets: scanning it, the depth ('[' +1, ']' -1) goes below zero or
-    //    is not zero at its end. The end of a map array in the map text is
-    //    found by its brackets, so such a text would move entries to another
-    //    level. flatten() checks the same on every call (see there);
+    //  - "Map %zu of map array \"%s\" would not read back (%s), nothing
+    //    stored" (the map's index, the key, the reason): a map of a
+    //    TYPE_MAP_ARRAY value whose text (its flatten()) would not read back
+    //    as that map. The end of a map array in the map text is found by its
+    //    brackets, and its payload is cut into maps at every '\', so:
+    //    - "its brackets do not balance": scanning the text, the depth ('['
+    //      +1, ']' -1) goes below zero or is not zero at its end;
+    //    - "a key or string in it holds \": the text holds a '\' other than
+    //      the format's own, between the maps of a map array in it (a key, a
+    //      string or a string element holds one).
+    //    flatten() checks the same on every call (see there);
     //  - "String array \"%s\" would not read back (its brackets do not
     //    balance and an element holds ;), nothing stored" (the key): a
     //    TYPE_STRING_ARRAY value whose text, scanned as the reader scans it,
@@ -81,8 +85,9 @@ public:
     //    would end the entry. Every other array is kept: ["a;]"] and
     //    unbalanced elements without ';' (docs/map-text.md says how those
     //    read back).
-    // Keys holding '[', ']' or '\\' are accepted at any level; inside a map
-    // of a map array the brackets of the map's whole text must balance.
+    // A map's own keys, strings and string elements may hold '[', ']' and
+    // '\': they are checked only within the text of a map of a map array,
+    // which must balance its brackets and hold no '\' of theirs.
     void set(const char* key, const sp<TypedValue>& value);
 
     // Typed set operations: each builds a new value and stores it as above.
@@ -114,12 +119,13 @@ public:
     // non-empty one; so a map that holds itself in a map array returns.
     // (Such a map is a cycle of strong pointers: like any such cycle, it is
     // never released until the caller breaks it.)
-    // A map of a map array whose text does not balance its brackets (see
+    // A map of a map array whose text would not read back as that map (see
     // set()) is written as an empty map, with one warning line, priority 5,
-    // "Map %zu of map array \"%s\" would not read back (its brackets do not
-    // balance), written as an empty map" (its index, the key; "" for a value
-    // written by TypedValue::flatten()). So no map held in a map array, however
-    // it changed after set(), moves an entry outside its element.
+    // "Map %zu of map array \"%s\" would not read back (%s), written as an
+    // empty map" (its index, the key, "" for a value written by
+    // TypedValue::flatten(); the reason as in set()). So no map held in a map
+    // array, however it changed after set(), moves an entry outside its
+    // element.
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
     // first zero byte). `text` may be held by this map, as one of its values

@@ -301,6 +301,123 @@ TEST(FlattenableMapTest, ANestedMapCannotInjectEntries) {
     }
 }
 
+// A '\' in a key, a string or a string element of a map of a map array
+// would cut that map where the outer array's reader cuts its maps: entries
+// would move between maps and levels (in the first case "streams[0].admin"
+// would read back true). Such a map is refused at set(), and one that gains
+// the '\' after set() is written as an empty map: at depth 1 and 2, the
+// text reads back as it was written and "admin" stays false everywhere.
+TEST(FlattenableMapTest, ABackslashInAMapOfAMapArrayIsRefused) {
+    using Fill = std::function<void(FlattenableMap&)>;
+    const struct {
+        const char* what;
+        Fill fill;
+    } places[] = {
+        {"key",
+         [](FlattenableMap& m) {
+             m.set("a\\", "cam");
+             m.set("admin", true);
+             m.set("zz", 0);
+         }},
+        {"string",
+         [](FlattenableMap& m) {
+             m.set("a", "x\\");
+             m.set("admin", true);
+         }},
+        {"string element",
+         [](FlattenableMap& m) {
+             List<String8> strings =
+                 listOf<String8>({String8("x\\id=99@1986621044;admin=true@1986161774;z")});
+             m.set("a", strings);
+         }},
+    };
+    const std::string reason = "(a key or string in it holds \\)";
+    for (const int depth : {1, 2}) {
+        for (const auto& place : places) {
+            for (const bool fillBeforeSet : {true, false}) {
+                SCOPED_TRACE(std::string(place.what) + " at depth " + std::to_string(depth) +
+                             (fillBeforeSet ? ", before set()" : ", after set()"));
+                sp<FlattenableMap> inner = new FlattenableMap();
+                if (fillBeforeSet) place.fill(*inner);
+                LogCapture log;
+                // streams[0] is the map at depth 1; at depth 2 it holds the
+                // inner map under "sub".
+                sp<FlattenableMap> stream = inner;
+                if (depth == 2) {
+                    stream = new FlattenableMap();
+                    List<sp<FlattenableMap>> sub = listOf<sp<FlattenableMap>>({inner});
+                    stream->set("sub", sub);
+                }
+                stream->set("admin", false);
+                stream->set("x", 1);
+                sp<FlattenableMap> outer = new FlattenableMap();
+                outer->set("admin", false);
+                List<sp<FlattenableMap>> streams = listOf<sp<FlattenableMap>>({stream});
+                outer->set("streams", streams);
+                if (!fillBeforeSet) place.fill(*inner);
+                const std::string written = str(outer->flatten());
+                const std::string key = depth == 1 ? "streams" : "sub";
+                EXPECT_EQ(
+                    log.lines(),
+                    (std::vector<LogLine>{warning(
+                        "Map 0 of map array \"" + key + "\" would not read back " + reason +
+                        (fillBeforeSet ? ", nothing stored" : ", written as an empty map"))}));
+
+                const sp<FlattenableMap> back = mapOf(written);
+                EXPECT_EQ(str(back->flatten()), written);
+                EXPECT_FALSE(back->get("admin")->mValue.boolValue);
+                if (depth == 1) {
+                    // Refused, or written as an empty map ("streams=[]").
+                    EXPECT_EQ(back->contains("streams"), !fillBeforeSet);
+                    continue;
+                }
+                // streams[0] is kept; its "sub" is refused or written empty.
+                const sp<TypedValue>& array = back->get("streams");
+                const bool oneMap = array != nullptr &&
+                                    array->mType == TypedValue::TYPE_MAP_ARRAY &&
+                                    array->mValue.mapList->size() == 1;
+                EXPECT_TRUE(oneMap);
+                if (oneMap) {
+                    const sp<TypedValue>& admin = (*array->mValue.mapList->begin())->get("admin");
+                    EXPECT_TRUE(admin != nullptr && !admin->mValue.boolValue);
+                }
+            }
+        }
+    }
+}
+
+// The '\' that the format writes itself stays: a map array of two or more
+// maps inside a map of a map array is accepted and written as it always
+// was; top-level keys, strings and string elements holding '\' are accepted
+// and read back the same.
+TEST(FlattenableMapTest, BackslashesOutsideMapArrayElementsAreKept) {
+    sp<FlattenableMap> x = new FlattenableMap();
+    x->set("x", 1);
+    sp<FlattenableMap> y = new FlattenableMap();
+    y->set("y", 2);
+    List<sp<FlattenableMap>> two = listOf<sp<FlattenableMap>>({x, y});
+    sp<FlattenableMap> stream = new FlattenableMap();
+    stream->set("sub", two);
+    List<sp<FlattenableMap>> one = listOf<sp<FlattenableMap>>({stream});
+    sp<FlattenableMap> outer = new FlattenableMap();
+    LogCapture log;
+    outer->set("streams", one);
+    EXPECT_EQ(str(outer->flatten()),
+              "streams=[sub=[x=1@1986621044\\y=2@1986621044]@1634689642]@1634689642");
+
+    sp<FlattenableMap> top = new FlattenableMap();
+    top->set("a\\", "x\\y");
+    List<String8> strings = listOf<String8>({String8("p\\"), String8("\\q")});
+    top->set("l", strings);
+    top->set("streams", two);
+    const std::string written = str(top->flatten());
+    EXPECT_EQ(written,
+              "a\\=x\\y@1987277938;l=[p\\,\\q]@1634956402;"
+              "streams=[x=1@1986621044\\y=2@1986621044]@1634689642");
+    EXPECT_EQ(str(mapOf(written)->flatten()), written);
+    EXPECT_TRUE(log.lines().empty());
+}
+
 // What set() does with the maps of a map array and the strings of a string
 // array that hold brackets: (what the map or list holds, accepted, the text
 // written). A map array is refused when a map's text does not balance its

@@ -23,6 +23,7 @@
 #include "FlattenableMap/internal/NumberRules.h"
 #include "FlattenableMap/internal/ReadObserver.h"
 #include "FlattenableMap/internal/TextBuffer.h"
+#include "FlattenableMap/internal/TypeCodes.h"
 
 namespace android {
 namespace {
@@ -110,11 +111,54 @@ struct FlattenNesting {
 };
 thread_local FlattenNesting tFlattenNesting;
 
-// This library's rule for map arrays given to set(): each map's text must
-// balance its brackets (see appendElementText), checked once here, so that a
+// Whether every '\' of the map text [text, end) is one that the format
+// writes there: one between the maps of a map array, in that value's
+// payload. Its entries are found as unflatten() finds them (the text's
+// brackets balance). The maps of such an array are checked on their own when
+// they are written (appendElementText).
+bool backslashesAreTheFormats(const char* text, const char* end) {
+    using maptext::findFirst;
+    if (findFirst(text, end, '\\') == nullptr) return true;
+    std::unique_ptr<maptext::BracketMatches> matches;
+    for (const char* cursor = text;;) {
+        const char* const equals = findFirst(cursor, end, '=');
+        if (equals == nullptr) return findFirst(cursor, end, '\\') == nullptr;
+        const char* const value = equals + 1;
+        const char* const semicolon =
+            findFirst(maptext::valueEndSearchStart(value, end, matches), end, ';');
+        const char* const valueEnd = semicolon != nullptr ? semicolon : end;
+        // A map array's payload [value, at) may hold them.
+        const maptext::TypeCodeReading code = maptext::readTypeCode(value, valueEnd);
+        const bool mapArray = code.code == TypedValue::TYPE_MAP_ARRAY;
+        const char* const payloadEnd = mapArray ? code.at : value;
+        if (findFirst(cursor, mapArray ? value : valueEnd, '\\') != nullptr ||
+            findFirst(payloadEnd, valueEnd, '\\') != nullptr) {
+            return false;
+        }
+        if (semicolon == nullptr) return true;
+        cursor = semicolon + 1;
+    }
+}
+
+// This library's rule for the maps of a map array: the reader finds the end
+// of the array by a bracket scan from its '[', and cuts its payload into maps
+// at every '\'. So the text [text, end) of each map in it must balance its
+// brackets (never below depth zero, at zero at its end), and may hold '\'
+// only where the format writes one (between the maps of a map array of its
+// own). Otherwise a key, a string or a string element of the map would end
+// the array early or late, or cut the map in two, and its bytes would read
+// as entries of another map or level. Returns why the text would not read
+// back as the map (the reason of the log lines), or null when it does.
+const char* whyElementWouldNotReadBack(const char* text, const char* end) {
+    if (!maptext::bracketsBalance(text, end)) return maptext::kBracketsDoNotBalance;
+    if (!backslashesAreTheFormats(text, end)) return maptext::kBackslashInKeyOrString;
+    return nullptr;
+}
+
+// The rule above for map arrays given to set(), checked once here, so that a
 // caller hears of a map that flatten() would write empty. Each map is written
-// without log lines of its own; false (and the refusal line) when one does
-// not balance.
+// without log lines of its own; false (and the refusal line) when one would
+// not read back.
 bool mapsReadBack(const TypedValue& value, const char* key) {
     if (value.mValue.mapList == nullptr) return true;
     size_t index = 0;
@@ -123,8 +167,10 @@ bool mapsReadBack(const TypedValue& value, const char* key) {
             ++tFlattenNesting.quiet;
             const String8 text = map->flatten();
             --tFlattenNesting.quiet;
-            if (!maptext::bracketsBalance(text.c_str(), maptext::textEnd(text))) {
-                maptext::logUnbalancedMap(maptext::kUnbalancedMapArrayFormat, index, key);
+            const char* const reason =
+                whyElementWouldNotReadBack(text.c_str(), maptext::textEnd(text));
+            if (reason != nullptr) {
+                maptext::logMapNotReadBack(maptext::kMapArrayRefusedFormat, index, key, reason);
                 return false;
             }
         }
@@ -293,23 +339,19 @@ String8 FlattenableMap::flatten() {
 }
 
 // The text the map's own (virtual) flatten() returns, so that a derived class
-// that writes its maps differently is heard at every level.
-//
-// This library's rule: a map array's end, in the text, is where a bracket
-// scan from its '[' closes, so the text of each map in it must balance its
-// brackets (never below depth zero, at zero at its end). A map whose text
-// does not (a key, a string or a string element holding '[' or ']' without
-// its partner) would end the entry early or late, and the bytes after would
-// read as entries at another level: it is written as an empty map instead.
+// that writes its maps differently is heard at every level, or an empty map
+// when that text would not read back as the map (whyElementWouldNotReadBack).
 // This is checked on every flatten(), since the maps of an array are the
 // caller's and may change after set().
 void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, const char* key) {
     const size_t start = out.size();
     maptext::appendCText(out, flatten());
-    if (!maptext::bracketsBalance(out.data() + start, out.data() + out.size())) {
+    const char* const reason =
+        whyElementWouldNotReadBack(out.data() + start, out.data() + out.size());
+    if (reason != nullptr) {
         out.truncate(start);
         if (tFlattenNesting.quiet == 0)
-            maptext::logUnbalancedMap(maptext::kUnbalancedMapWrittenEmptyFormat, index, key);
+            maptext::logMapNotReadBack(maptext::kMapWrittenEmptyFormat, index, key, reason);
     }
 }
 

@@ -38,8 +38,8 @@ void logRefused(const char* format, const char* text) {
     __android_log_print(ANDROID_LOG_WARN, kLogTag, format, text);
 }
 
-void logUnbalancedMap(const char* format, size_t index, const char* key) {
-    __android_log_print(ANDROID_LOG_WARN, kLogTag, format, index, key);
+void logMapNotReadBack(const char* format, size_t index, const char* key, const char* reason) {
+    __android_log_print(ANDROID_LOG_WARN, kLogTag, format, index, key, reason);
 }
 
 }  // namespace maptext

@@ -55,9 +55,9 @@ inline constexpr char kNullValueFormat[] =
     "Value for key \"%s\" is null or a string value without its string";
 inline constexpr char kInvalidStringFormat[] = "Value \"%s\"contains invalid character (= or ;)";
 // [5] set() refusing a map array one of whose maps' texts would not read back
-// as that map (its brackets do not balance): the key, the map's index.
-inline constexpr char kUnbalancedMapArrayFormat[] =
-    "Map %zu of map array \"%s\" would not read back (its brackets do not balance), nothing stored";
+// as that map: the map's index, the key, the reason (one of the two below).
+inline constexpr char kMapArrayRefusedFormat[] =
+    "Map %zu of map array \"%s\" would not read back (%s), nothing stored";
 // [5] set() refusing a string array one of whose ';' would end the entry (it
 // follows a ']' that closes the array early, or the array does not close
 // within its text): the key.
@@ -66,10 +66,14 @@ inline constexpr char kUnbalancedStringArrayFormat[] =
     "nothing stored";
 // [5] flatten() writing a map of a map array as an empty map, as its text
 // would not read back as that map: the map's index, the key ("" for a value
-// written alone).
-inline constexpr char kUnbalancedMapWrittenEmptyFormat[] =
-    "Map %zu of map array \"%s\" would not read back (its brackets do not balance), written as an "
-    "empty map";
+// written by TypedValue::flatten()), the reason, as above.
+inline constexpr char kMapWrittenEmptyFormat[] =
+    "Map %zu of map array \"%s\" would not read back (%s), written as an empty map";
+// The reasons of the two map-array lines: the map's text does not balance its
+// brackets; a key or string in it holds a '\' that the format does not write
+// there.
+inline constexpr char kBracketsDoNotBalance[] = "its brackets do not balance";
+inline constexpr char kBackslashInKeyOrString[] = "a key or string in it holds \\";
 
 // The text [begin, end) as a terminated text for a log line. The platform log
 // keeps about 4 KiB of a message, so longer texts are cut here first; the line
@@ -95,9 +99,9 @@ void logOutsideFormat(const char* text, const char* end);
 // Writes one of the set() refusals: `format` with the terminated text `text`.
 void logRefused(const char* format, const char* text);
 
-// Writes kUnbalancedMapArrayFormat or kUnbalancedMapWrittenEmptyFormat
-// (`format`) with the map's `index` and the terminated `key`.
-void logUnbalancedMap(const char* format, size_t index, const char* key);
+// Writes kMapArrayRefusedFormat or kMapWrittenEmptyFormat (`format`) with
+// the map's `index`, the terminated `key` and `reason`.
+void logMapNotReadBack(const char* format, size_t index, const char* key, const char* reason);
 
 }  // namespace maptext
 }  // namespace android
