@@ -38,6 +38,12 @@ public:
     // writes: the first kMaxLogLines as they come, then one error line,
     // priority 6, "unflatten left out %zu more log lines" ("TypedValue
     // unflatten left out ..." for a value text) with the count of the others.
+    // The same holds for one flatten() (or TypedValue::flatten()), the maps
+    // it writes in map arrays included, with the last line "flatten left out
+    // %zu more log lines".
+    // Every log line is written with this thread's flatten() state put
+    // aside: a logger that calls the library meets no depth or count of the
+    // call it interrupts, and that call goes on unchanged afterwards.
     static constexpr size_t kMaxLogLines = 16;
     // The heap one unflatten() (or one TypedValue text constructor) may make
     // its objects from: kHeapBytesPerTextByte per byte of the text (up to its
@@ -116,7 +122,8 @@ public:
     // at depth 0) is written as an empty map, and one error line, priority 6,
     // "flatten over max nesting depth %d: the maps that deep are written as
     // empty maps" (the bound) is logged per outermost call that meets a
-    // non-empty one; so a map that holds itself in a map array returns.
+    // non-empty one (a TypedValue::flatten() counts as one outermost call);
+    // so a map that holds itself in a map array returns.
     // (Such a map is a cycle of strong pointers: like any such cycle, it is
     // never released until the caller breaks it.)
     // A map of a map array whose text would not read back as that map (see

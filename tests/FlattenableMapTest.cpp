@@ -975,6 +975,50 @@ TEST(FlattenableMapTest, OneReadWritesAtMostTheFirstLogLinesAndACount) {
     }
 }
 
+// One write is bounded the same way: one flatten() (or TypedValue::flatten())
+// writes its first kMaxLogLines lines, then one line counting the others.
+// Here every map of a map array gained an unbalanced key after set(), and
+// each is written as an empty map with a warning.
+TEST(FlattenableMapTest, OneFlattenWritesAtMostTheFirstLogLinesAndACount) {
+    const size_t limit = FlattenableMap::kMaxLogLines;
+    for (const size_t count : {size_t{10000}, limit}) {
+        List<sp<FlattenableMap>> maps;
+        for (size_t i = 0; i < count; ++i) {
+            sp<FlattenableMap> map = new FlattenableMap();
+            map->set("a", 1);
+            maps.push_back(map);
+        }
+        sp<FlattenableMap> outer = new FlattenableMap();
+        outer->set("k", maps);
+        for (const sp<FlattenableMap>& map : maps) map->set("b[", 2);
+        const std::string empties = "[" + std::string(count - 1, '\\') + "]@1634689642";
+        const struct {
+            std::function<std::string()> write;
+            std::string key;
+            std::string text;
+        } writes[] = {
+            {[&] { return str(outer->flatten()); }, "k", "k=" + empties},
+            {[&] { return str(outer->get("k")->flatten()); }, "", empties},
+        };
+        for (const auto& w : writes) {
+            SCOPED_TRACE(std::to_string(count) + " maps, key \"" + w.key + "\"");
+            LogCapture log;
+            EXPECT_EQ(w.write(), w.text);
+            std::vector<LogLine> want;
+            for (size_t i = 0; i < limit; ++i) {
+                want.push_back(warning("Map " + std::to_string(i) + " of map array \"" + w.key +
+                                       "\" would not read back (its brackets do not balance), "
+                                       "written as an empty map"));
+            }
+            if (count > limit) {
+                want.push_back(
+                    error("flatten left out " + std::to_string(count - limit) + " more log lines"));
+            }
+            EXPECT_EQ(log.lines(), want);
+        }
+    }
+}
+
 // This library's rule for memory: a read makes its objects from a budget of
 // kHeapBytesPerTextByte per text byte plus kHeapBytesPerRead. Empty maps,
 // each an element of a map array, cost far more than their two bytes: the

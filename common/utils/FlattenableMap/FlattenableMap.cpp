@@ -101,15 +101,7 @@ size_t entryCost(size_t keyLength) {
            sizeof(sp<TypedValue>) + 2 * sizeof(size_t) + HeapCost::string(keyLength);
 }
 
-// The nesting of the flatten() calls running on this thread. The maps of a
-// map array are written through their virtual flatten(), whose signature is
-// fixed, so the depth crosses that call here rather than as a parameter.
-struct FlattenNesting {
-    int depth = 0;           // of the map whose flatten() runs; 0 for the outermost
-    bool cutLogged = false;  // the outermost call has logged its depth line
-    int quiet = 0;           // above 0 while set() tries maps out: no log lines
-};
-thread_local FlattenNesting tFlattenNesting;
+using maptext::tFlattenNesting;
 
 // Whether every '\' of the map text [text, end) is one that the format
 // writes there: one between the maps of a map array, in that value's
@@ -319,16 +311,15 @@ bool FlattenableMap::contains(const char* key) const { return findKey(mMap, key)
 // map at depth kMaxNestingDepth is written as an empty map, which is what
 // unflatten() would keep of it, so a map that holds itself returns.
 String8 FlattenableMap::flatten() {
-    FlattenNesting& nesting = tFlattenNesting;
+    maptext::FlattenNesting& nesting = tFlattenNesting;
     if (nesting.depth >= kMaxNestingDepth) {
         if (mMap.size() != 0 && !nesting.cutLogged && nesting.quiet == 0) {
-            __android_log_print(ANDROID_LOG_ERROR, maptext::kLogTag,
-                                maptext::kFlattenOverDepthFormat, kMaxNestingDepth);
             nesting.cutLogged = true;
+            if (nesting.lines.admit()) maptext::logFlattenOverDepth(kMaxNestingDepth);
         }
         return String8();
     }
-    if (nesting.depth == 0) nesting.cutLogged = false;
+    const maptext::OutermostWrite write(nesting);
     ++nesting.depth;
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
@@ -350,7 +341,8 @@ void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, c
         whyElementWouldNotReadBack(out.data() + start, out.data() + out.size());
     if (reason != nullptr) {
         out.truncate(start);
-        if (tFlattenNesting.quiet == 0)
+        maptext::FlattenNesting& nesting = tFlattenNesting;
+        if (nesting.quiet == 0 && nesting.lines.admit())
             maptext::logMapNotReadBack(maptext::kMapWrittenEmptyFormat, index, key, reason);
     }
 }
