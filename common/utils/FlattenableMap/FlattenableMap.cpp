@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <TypedValue.h>
-#include <android/log.h>
 #include <media/stagefright/foundation/AString.h>
 #include <utils/KeyedVector.h>
 #include <utils/List.h>
