@@ -109,7 +109,6 @@ using maptext::tFlattenNesting;
 // they are written (appendElementText).
 bool backslashesAreTheFormats(const char* text, const char* end) {
     using maptext::findFirst;
-    if (findFirst(text, end, '\\') == nullptr) return true;
     std::unique_ptr<maptext::BracketMatches> matches;
     for (const char* cursor = text;;) {
         const char* const equals = findFirst(cursor, end, '=');
@@ -142,7 +141,8 @@ bool backslashesAreTheFormats(const char* text, const char* end) {
 // back as the map (the reason of the log lines), or null when it does.
 const char* whyElementWouldNotReadBack(const char* text, const char* end) {
     if (!maptext::bracketsBalance(text, end)) return maptext::kBracketsDoNotBalance;
-    if (!backslashesAreTheFormats(text, end)) return maptext::kBackslashInKeyOrString;
+    if (maptext::findFirst(text, end, '\\') != nullptr && !backslashesAreTheFormats(text, end))
+        return maptext::kBackslashInKeyOrString;
     return nullptr;
 }
 

@@ -19,8 +19,7 @@ void writeLine(int priority, const char* format, Args... args) {
 
 }  // namespace
 
-OutermostWrite::~OutermostWrite() {
-    if (!mOpens) return;
+void OutermostWrite::close() {
     mNesting.open = false;
     if (mNesting.lines.leftOut() != 0)
         writeLine(ANDROID_LOG_ERROR, kFlattenLinesLeftOutFormat, mNesting.lines.leftOut());

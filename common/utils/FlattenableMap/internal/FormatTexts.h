@@ -92,7 +92,7 @@ String8 logText(const char* begin, const char* end);
 // and one last line gives their count.
 class LogLineCap {
 public:
-    explicit LogLineCap(size_t limit) : mLimit(limit) {}
+    constexpr explicit LogLineCap(size_t limit) : mLimit(limit) {}
     // Whether the next line may be written; counts it either way.
     bool admit() {
         if (mWritten < mLimit) {
@@ -136,11 +136,15 @@ public:
             nesting.lines = LogLineCap(FlattenableMap::kMaxLogLines);
         }
     }
-    ~OutermostWrite();
+    ~OutermostWrite() {
+        if (mOpens) close();
+    }
     OutermostWrite(const OutermostWrite&) = delete;
     OutermostWrite& operator=(const OutermostWrite&) = delete;
 
 private:
+    void close();
+
     FlattenNesting& mNesting;
     const bool mOpens;
 };
