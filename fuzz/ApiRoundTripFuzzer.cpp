@@ -1,27 +1,25 @@
 // Maps built through set() from any bytes: keys, strings and string-array
 // elements drawn from an alphabet rich in the format's own bytes ('[', ']',
-// '\', ';', '=', '@', ','), int arrays and nested map arrays, some of whose
-// maps gain entries after they were set (as a caller's maps may). The map is
-// flattened and read back.
+// '\', ';', '=', '@', ','), at the top level and inside map-array elements,
+// int arrays and nested map arrays, some of whose maps gain entries after
+// they were set (as a caller's maps may). The map is flattened and read back.
 //
 // Aborts when
 //  - the text read back holds a top-level key the map does not hold, or lacks
 //    one it holds (an entry injected or lost outside its map-array element);
-//  - a top-level value that is no map array comes back other than it was
-//    written;
-//  - a map array comes back with another text than it was written with,
-//    unless a shape that docs/map-text.md lists as not coming back the same
-//    stands inside it: a string element holding ',' or a bracket, a string
-//    array of one empty string, a backslash inside a nested map, a map array
-//    of two or more maps inside a map, a string beginning with '['. (Maps
-//    that flatten() writes empty, since their brackets do not balance, are
-//    in the written text as empty maps and must come back so.)
-// The whole comparison is left out when a top-level string begins with '['
-// or a top-level string element holds a bracket: such a value may take in
-// later entries, as documented. It is also left out when reading the text
-// went over the read's heap budget, which is a finding unless a map array
-// holds a documented shape (the broken maps of a backslash cut can cost
-// more heap per byte than the budget allows).
+//  - a top-level value comes back with another text than it was written
+//    with, unless one of the two shapes that docs/map-text.md lists as not
+//    coming back the same stands inside it: a map array of two or more maps
+//    inside a map-array element, or a value beginning with a '[' that does
+//    not close within the value (a string "[x", a string element "a[").
+//    (Maps that flatten() writes empty, since their text would not read
+//    back, are in the written text as empty maps and must come back so.)
+// The whole comparison is left out when a top-level value begins with a '['
+// that does not close within it: such a value may take in later entries, as
+// documented. It is also left out when reading the text went over the read's
+// heap budget, which is a finding unless a map array holds a documented shape
+// (the broken maps of a backslash cut can cost more heap per byte than the
+// budget allows).
 //
 // Log lines are dropped but for the budget's, which is noted.
 #include <cstddef>
@@ -94,20 +92,17 @@ void setEntry(FuzzedDataProvider& in, FlattenableMap& map, int depth,
     }
 }
 
-bool holdsAny(const String8& text, const char* bytes) {
-    for (const char* b = bytes; *b != '\0'; ++b) {
-        if (holdsByte(text, *b)) return true;
-    }
-    return false;
-}
-
-bool swallows(const TypedValue& value) {
-    if (value.mType == TypedValue::TYPE_STRING) return value.mValue.stringValue->c_str()[0] == '[';
-    if (value.mType != TypedValue::TYPE_STRING_ARRAY) return false;
-    for (const String8& element : *value.mValue.stringList) {
-        if (holdsAny(element, "[]")) return true;
-    }
-    return false;
+// Whether the value text of `value` begins with a '[' that does not close
+// within it: a string beginning with '[', or a string array whose elements
+// leave a '[' open. The reader takes such a value to end where a later ']'
+// closes it, and the entries up to there into it.
+bool opensWithoutClosing(const TypedValue& value) {
+    if (value.mType != TypedValue::TYPE_STRING && value.mType != TypedValue::TYPE_STRING_ARRAY)
+        return false;
+    const String8 text = value.flatten();
+    const char* const begin = text.c_str();
+    return text.length() != 0 && *begin == '[' &&
+           android::maptext::matchingBracket(begin, begin + text.length()) == nullptr;
 }
 
 // Whether the value, inside a map (`nested`) or at the top level, holds a
@@ -116,35 +111,20 @@ bool documentedShape(const TypedValue& value, bool nested);
 
 bool documentedShape(FlattenableMap& map) {
     for (size_t i = 0; i < map.size(); ++i) {
-        if (holdsByte(map.keyAt(i), '\\') || documentedShape(*map.valueAt(i), true)) return true;
+        if (documentedShape(*map.valueAt(i), true)) return true;
     }
     return false;
 }
 
 bool documentedShape(const TypedValue& value, bool nested) {
-    switch (value.mType) {
-        case TypedValue::TYPE_STRING: {
-            const String8& s = *value.mValue.stringValue;
-            return s.c_str()[0] == '[' || (nested && holdsByte(s, '\\'));
-        }
-        case TypedValue::TYPE_STRING_ARRAY: {
-            const List<String8>& list = *value.mValue.stringList;
-            if (list.size() == 1 && list.begin()->length() == 0) return true;
-            for (const String8& element : list) {
-                if (holdsAny(element, ",[]") || (nested && holdsByte(element, '\\'))) return true;
-            }
-            return false;
-        }
-        case TypedValue::TYPE_MAP_ARRAY: {
-            const List<sp<FlattenableMap>>& list = *value.mValue.mapList;
-            if (nested && list.size() >= 2) return true;
-            for (const sp<FlattenableMap>& map : list) {
-                if (documentedShape(*map)) return true;
-            }
-            return false;
-        }
-        default: return false;
+    if (opensWithoutClosing(value)) return true;
+    if (value.mType != TypedValue::TYPE_MAP_ARRAY) return false;
+    const List<sp<FlattenableMap>>& list = *value.mValue.mapList;
+    if (nested && list.size() >= 2) return true;
+    for (const sp<FlattenableMap>& map : list) {
+        if (documentedShape(*map)) return true;
     }
+    return false;
 }
 
 bool overBudget = false;
@@ -175,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     back->unflatten(written);
 
     for (size_t i = 0; i < top->size(); ++i) {
-        if (swallows(*top->valueAt(i))) return 0;
+        if (opensWithoutClosing(*top->valueAt(i))) return 0;
     }
     if (overBudget) {
         for (size_t i = 0; i < top->size(); ++i) {
@@ -192,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const sp<TypedValue>& want = top->valueAt(i);
         const sp<TypedValue>& got = back->get(key.c_str());
         if (got == nullptr) fail("a top-level key does not come back", key, written);
-        if (want->mType == TypedValue::TYPE_MAP_ARRAY && documentedShape(*want, false)) continue;
+        if (documentedShape(*want, false)) continue;
         if (got->flatten() != want->flatten())
             fail("a top-level value does not come back", got->flatten(), want->flatten());
     }

@@ -41,6 +41,12 @@ public:
     // writes: the first kMaxLogLines as they come, then one error line,
     // priority 6, "unflatten left out %zu more log lines" ("TypedValue
     // unflatten left out ..." for a value text) with the count of the others.
+    // The same holds for one flatten() (or TypedValue::flatten()), the maps
+    // it writes in map arrays included, with the last line "flatten left out
+    // %zu more log lines".
+    // Every log line is written with this thread's flatten() state put
+    // aside: a logger that calls the library meets no depth or count of the
+    // call it interrupts, and that call goes on unchanged afterwards.
     static constexpr size_t kMaxLogLines = 16;
     // The heap one unflatten() (or one TypedValue text constructor) may make
     // its objects from: kHeapBytesPerTextByte per byte of the text (up to its
@@ -69,20 +75,28 @@ public:
     //    (the key);
     //  - "Value \"%s\"contains invalid character (= or ;)" (the string, of a
     //    TYPE_STRING value, up to its first zero byte);
-    //  - "Map %zu of map array \"%s\" would not read back (its brackets do
-    //    not balance), nothing stored" (the map's index, the key): a map of a
-    //    TYPE_MAP_ARRAY value whose text (its flatten()) does not balance its
-    //    brackets: scanning it, the depth ('[' +1, ']' -1) goes below zero or
-    //    is not zero at its end. The end of a map array in the map text is
-    //    found by its brackets, so such a text would move entries to another
-    //    level. flatten() checks the same on every call (see there);
+    //  - "Map %zu of map array \"%s\" would not read back (%s), nothing
+    //    stored" (the map's index, the key, the reason): a map of a
+    //    TYPE_MAP_ARRAY value whose text (its flatten()) would not read back
+    //    as that map. The end of a map array in the map text is found by its
+    //    brackets, and its payload is cut into maps at every '\', so:
+    //    - "its brackets do not balance": scanning the text, the depth ('['
+    //      +1, ']' -1) goes below zero or is not zero at its end;
+    //    - "a key or string in it holds \": the text holds a '\' other than
+    //      the format's own, between the maps of a map array in it (a key, a
+    //      string or a string element holds one).
+    //    flatten() checks the same on every call (see there);
     //  - "String array \"%s\" would not read back (its brackets do not
     //    balance and an element holds ;), nothing stored" (the key): a
-    //    TYPE_STRING_ARRAY value whose elements, joined, do not balance their
-    //    brackets while one of them holds ';'. Unbalanced elements without
-    //    ';' are kept (docs/map-text.md says how they read back).
-    // Keys holding '[', ']' or '\\' are accepted at any level; inside a map
-    // of a map array the brackets of the map's whole text must balance.
+    //    TYPE_STRING_ARRAY value whose text, scanned as the reader scans it,
+    //    holds a ';' after the ']' that matches its '[' (a ']' in an element
+    //    closes it early), or holds a ';' and no such ']' at all: that ';'
+    //    would end the entry. Every other array is kept: ["a;]"] and
+    //    unbalanced elements without ';' (docs/map-text.md says how those
+    //    read back).
+    // A map's own keys, strings and string elements may hold '[', ']' and
+    // '\': they are checked only within the text of a map of a map array,
+    // which must balance its brackets and hold no '\' of theirs.
     // `key` must be a terminated text, not null.
     //
     // A value whose mType is none of the ten type codes (a value fresh from
@@ -169,24 +183,24 @@ public:
     // at depth 0) is written as an empty map, and one error line, priority 6,
     // "flatten over max nesting depth %d: the maps that deep are written as
     // empty maps" (the bound) is logged per outermost call that meets a
-    // non-empty one; so a map that holds itself in a map array returns.
+    // non-empty one (a TypedValue::flatten() counts as one outermost call);
+    // so a map that holds itself in a map array returns.
     // (Such a map is a cycle of strong pointers: like any such cycle, it is
     // never released until the caller breaks it.)
-    // A map of a map array whose text does not balance its brackets (see
+    // A map of a map array whose text would not read back as that map (see
     // set()) is written as an empty map, with one warning line, priority 5,
-    // "Map %zu of map array \"%s\" would not read back (its brackets do not
-    // balance), written as an empty map" (its index, the key; "" for a value
-    // written by TypedValue::flatten()). So no map held in a map array, however
-    // it changed after set(), moves an entry outside its element.
+    // "Map %zu of map array \"%s\" would not read back (%s), written as an
+    // empty map" (its index, the key, "" for a value written by
+    // TypedValue::flatten(); the reason as in set()). So no map held in a map
+    // array, however it changed after set(), moves an entry outside its
+    // element.
     //
     // Every value must have one of the ten type codes (see set()): flatten()
     // of a value of another type ends the process with a fatal assertion.
-    // Overrides of flatten() and unflatten() must not throw. The library is
-    // built without exceptions: an exception leaving an override that it
-    // calls (a map of a map array) ends the process where the library's
-    // frames carry no unwind information, and elsewhere passes through them
-    // without their clean-up, leaking and leaving this thread's flatten()
-    // state wrong.
+    // Overrides of flatten() and unflatten() must not throw: the library uses
+    // no exceptions and does not restore its own state (this thread's
+    // flatten() state, a read in progress) when one passes through it; built
+    // with -fno-exceptions, its frames may end the process instead.
     virtual String8 flatten();
     // Replaces the whole content by the entries read from `text` (up to its
     // first zero byte). `text` may be held by this map, as one of its values

@@ -148,6 +148,63 @@ TEST(DeepMapsTest, AMapHoldingItselfFlattensBounded) {
     map->set("self", 0);  // breaks the cycle
 }
 
+// The texts a logger that flattens a small map of its own on every line it
+// is given wrote, in order.
+std::vector<std::string>& loggerTexts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+void flattenOnEveryLine(int, const char*, const char*) {
+    sp<FlattenableMap> own = new FlattenableMap();
+    own->set("a", 1);
+    own->set("b", 2);
+    loggerTexts().push_back(str(own->flatten()));
+}
+
+// This library's rule: every log line is written with this thread's flatten
+// state put aside, so a logger that calls flatten() starts at depth 0. Its
+// own map is written whole and it cannot recurse through the depth bound;
+// the flatten() it interrupts goes on as before. The lines: the depth line
+// of a map holding itself (met at depth 64), and the warning of a map at
+// depth 2 that gained an unbalanced key after set(). In a child process:
+// the recursion of a logger that inherits the depth ends the process.
+TEST(DeepMapsTest, ALoggerThatFlattensStartsAtDepthZero) {
+    EXPECT_EXIT(
+        {
+            rivo_test::setLogger(&flattenOnEveryLine);
+            sp<FlattenableMap> self = new FlattenableMap();
+            self->set("a", 1);
+            List<sp<FlattenableMap>> maps = arrayOf(self);
+            self->set("self", maps);
+            std::string written;
+            runOnSmallStack([&] { written = str(self->flatten()); });
+            self->set("self", 0);  // breaks the cycle
+
+            sp<FlattenableMap> leaf = new FlattenableMap();
+            List<sp<FlattenableMap>> leaves = arrayOf(leaf);
+            sp<FlattenableMap> middle = new FlattenableMap();
+            middle->set("m", leaves);
+            List<sp<FlattenableMap>> middles = arrayOf(middle);
+            sp<FlattenableMap> top = new FlattenableMap();
+            top->set("m", middles);
+            leaf->set("x[", 1);
+            const std::string nested = str(top->flatten());
+            rivo_test::restoreLogger();
+
+            std::string want;
+            for (int depth = 0; depth < FlattenableMap::kMaxNestingDepth; ++depth)
+                want += "a=1@1986621044;self=[";
+            for (int depth = 0; depth < FlattenableMap::kMaxNestingDepth; ++depth)
+                want += "]@1634689642";
+            const bool ok =
+                written == want && nested == "m=[m=[]@1634689642]@1634689642" &&
+                loggerTexts() == std::vector<std::string>(2, "a=1@1986621044;b=2@1986621044");
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // This library's rule for memory: a hostile text of 56 MiB (empty maps in a
 // map array, some 120 bytes of heap per byte of text without the budget)
 // returns with what fits in the budget, even in a 32-bit process, which its

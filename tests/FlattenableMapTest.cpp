@@ -394,6 +394,123 @@ TEST(FlattenableMapTest, ANestedMapCannotInjectEntries) {
     }
 }
 
+// A '\' in a key, a string or a string element of a map of a map array
+// would cut that map where the outer array's reader cuts its maps: entries
+// would move between maps and levels (in the first case "streams[0].admin"
+// would read back true). Such a map is refused at set(), and one that gains
+// the '\' after set() is written as an empty map: at depth 1 and 2, the
+// text reads back as it was written and "admin" stays false everywhere.
+TEST(FlattenableMapTest, ABackslashInAMapOfAMapArrayIsRefused) {
+    using Fill = std::function<void(FlattenableMap&)>;
+    const struct {
+        const char* what;
+        Fill fill;
+    } places[] = {
+        {"key",
+         [](FlattenableMap& m) {
+             m.set("a\\", "cam");
+             m.set("admin", true);
+             m.set("zz", 0);
+         }},
+        {"string",
+         [](FlattenableMap& m) {
+             m.set("a", "x\\");
+             m.set("admin", true);
+         }},
+        {"string element",
+         [](FlattenableMap& m) {
+             List<String8> strings =
+                 listOf<String8>({String8("x\\id=99@1986621044;admin=true@1986161774;z")});
+             m.set("a", strings);
+         }},
+    };
+    const std::string reason = "(a key or string in it holds \\)";
+    for (const int depth : {1, 2}) {
+        for (const auto& place : places) {
+            for (const bool fillBeforeSet : {true, false}) {
+                SCOPED_TRACE(std::string(place.what) + " at depth " + std::to_string(depth) +
+                             (fillBeforeSet ? ", before set()" : ", after set()"));
+                sp<FlattenableMap> inner = new FlattenableMap();
+                if (fillBeforeSet) place.fill(*inner);
+                LogCapture log;
+                // streams[0] is the map at depth 1; at depth 2 it holds the
+                // inner map under "sub".
+                sp<FlattenableMap> stream = inner;
+                if (depth == 2) {
+                    stream = new FlattenableMap();
+                    List<sp<FlattenableMap>> sub = listOf<sp<FlattenableMap>>({inner});
+                    stream->set("sub", sub);
+                }
+                stream->set("admin", false);
+                stream->set("x", 1);
+                sp<FlattenableMap> outer = new FlattenableMap();
+                outer->set("admin", false);
+                List<sp<FlattenableMap>> streams = listOf<sp<FlattenableMap>>({stream});
+                outer->set("streams", streams);
+                if (!fillBeforeSet) place.fill(*inner);
+                const std::string written = str(outer->flatten());
+                const std::string key = depth == 1 ? "streams" : "sub";
+                EXPECT_EQ(
+                    log.lines(),
+                    (std::vector<LogLine>{warning(
+                        "Map 0 of map array \"" + key + "\" would not read back " + reason +
+                        (fillBeforeSet ? ", nothing stored" : ", written as an empty map"))}));
+
+                const sp<FlattenableMap> back = mapOf(written);
+                EXPECT_EQ(str(back->flatten()), written);
+                EXPECT_FALSE(back->get("admin")->mValue.boolValue);
+                if (depth == 1) {
+                    // Refused, or written as an empty map ("streams=[]").
+                    EXPECT_EQ(back->contains("streams"), !fillBeforeSet);
+                    continue;
+                }
+                // streams[0] is kept; its "sub" is refused or written empty.
+                const sp<TypedValue>& array = back->get("streams");
+                const bool oneMap = array != nullptr &&
+                                    array->mType == TypedValue::TYPE_MAP_ARRAY &&
+                                    array->mValue.mapList->size() == 1;
+                EXPECT_TRUE(oneMap);
+                if (oneMap) {
+                    const sp<TypedValue>& admin = (*array->mValue.mapList->begin())->get("admin");
+                    EXPECT_TRUE(admin != nullptr && !admin->mValue.boolValue);
+                }
+            }
+        }
+    }
+}
+
+// The '\' that the format writes itself stays: a map array of two or more
+// maps inside a map of a map array is accepted and written as it always
+// was; top-level keys, strings and string elements holding '\' are accepted
+// and read back the same.
+TEST(FlattenableMapTest, BackslashesOutsideMapArrayElementsAreKept) {
+    sp<FlattenableMap> x = new FlattenableMap();
+    x->set("x", 1);
+    sp<FlattenableMap> y = new FlattenableMap();
+    y->set("y", 2);
+    List<sp<FlattenableMap>> two = listOf<sp<FlattenableMap>>({x, y});
+    sp<FlattenableMap> stream = new FlattenableMap();
+    stream->set("sub", two);
+    List<sp<FlattenableMap>> one = listOf<sp<FlattenableMap>>({stream});
+    sp<FlattenableMap> outer = new FlattenableMap();
+    LogCapture log;
+    outer->set("streams", one);
+    EXPECT_EQ(str(outer->flatten()),
+              "streams=[sub=[x=1@1986621044\\y=2@1986621044]@1634689642]@1634689642");
+
+    sp<FlattenableMap> top = new FlattenableMap();
+    top->set("a\\", "x\\y");
+    List<String8> strings = listOf<String8>({String8("p\\"), String8("\\q")});
+    top->set("l", strings);
+    top->set("streams", two);
+    const std::string written = str(top->flatten());
+    EXPECT_EQ(written,
+              "a\\=x\\y@1987277938;l=[p\\,\\q]@1634956402;"
+              "streams=[x=1@1986621044\\y=2@1986621044]@1634689642");
+    EXPECT_EQ(str(mapOf(written)->flatten()), written);
+    EXPECT_TRUE(log.lines().empty());
+}
+
 // What set() does with the maps of a map array and the strings of a string
 // array that hold brackets: (what the map or list holds, accepted, the text
 // written). A map array is refused when a map's text does not balance its
@@ -442,9 +559,11 @@ TEST(FlattenableMapTest, SetRefusesArraysWhoseBracketsWouldEndTheEntry) {
         std::vector<std::string> elements;
         bool accepted;
     } const stringCases[] = {
-        {{"x];admin=true@1986161774;y=["}, false},
-        {{"a[", "b;"}, false},
-        {{";", "]"}, false},
+        {{"x];admin=true@1986161774;y=["}, false},  // a ';' after the early ']'
+        {{"]", ";"}, false},
+        {{"a[", "b;"}, false},  // the '[' does not close within the value
+        {{";", "]"}, true},     // the ';' stands before the early ']'
+        {{"a;]"}, true},
         {{"a[", "b]", ";"}, true},  // the joined elements balance
         {{"[a;b]"}, true},
         {{"a["}, true},  // no ';': reads back as docs/map-text.md says
@@ -467,6 +586,44 @@ TEST(FlattenableMapTest, SetRefusesArraysWhoseBracketsWouldEndTheEntry) {
         EXPECT_EQ(log.lines(), want);
         EXPECT_FALSE(mapOf(str(map->flatten()))->get("admin")->mValue.boolValue);
     }
+}
+
+// set() refuses a string array exactly when its text would not read back:
+// every array of one or two elements of up to three bytes from "[];a",
+// written between two other entries, reads back as it was written if and
+// only if set() accepts it.
+TEST(FlattenableMapTest, SetAcceptsExactlyTheStringArraysThatReadBack) {
+    std::vector<std::string> pieces{""};
+    for (size_t from = 0; pieces.back().size() < 3;) {
+        const size_t to = pieces.size();
+        for (size_t i = from; i < to; ++i) {
+            for (const char c : std::string("[];a")) pieces.push_back(pieces[i] + c);
+        }
+        from = to;
+    }
+    std::vector<std::vector<std::string>> arrays;
+    for (const std::string& first : pieces) {
+        arrays.push_back({first});
+        for (const std::string& second : pieces) arrays.push_back({first, second});
+    }
+    size_t refused = 0;
+    LogCapture log;
+    for (const std::vector<std::string>& elements : arrays) {
+        sp<TypedValue> array = new TypedValue();
+        array->mType = TypedValue::TYPE_STRING_ARRAY;
+        array->mValue.stringList = new List<String8>();
+        for (const std::string& e : elements) array->mValue.stringList->push_back(s8(e));
+        const std::string text = "a=1@1986621044;k=" + str(array->flatten()) + ";z=2@1986621044";
+        const bool readsBack = str(mapOf(text)->flatten()) == text;
+
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("a", 1);
+        map->set("z", 2);
+        map->set("k", array);
+        EXPECT_EQ(map->contains("k"), readsBack) << text;
+        refused += readsBack ? 0 : 1;
+    }
+    EXPECT_GT(refused, 0u);
 }
 
 // This library's rule: a null value, or a string value without its string,
@@ -908,6 +1065,50 @@ TEST(FlattenableMapTest, OneReadWritesAtMostTheFirstLogLinesAndACount) {
         std::vector<LogLine> want(limit, warning(outside));
         if (!c.countLine.empty()) want.push_back(error(c.countLine));
         EXPECT_EQ(log.lines(), want) << c.countLine;
+    }
+}
+
+// One write is bounded the same way: one flatten() (or TypedValue::flatten())
+// writes its first kMaxLogLines lines, then one line counting the others.
+// Here every map of a map array gained an unbalanced key after set(), and
+// each is written as an empty map with a warning.
+TEST(FlattenableMapTest, OneFlattenWritesAtMostTheFirstLogLinesAndACount) {
+    const size_t limit = FlattenableMap::kMaxLogLines;
+    for (const size_t count : {size_t{10000}, limit}) {
+        List<sp<FlattenableMap>> maps;
+        for (size_t i = 0; i < count; ++i) {
+            sp<FlattenableMap> map = new FlattenableMap();
+            map->set("a", 1);
+            maps.push_back(map);
+        }
+        sp<FlattenableMap> outer = new FlattenableMap();
+        outer->set("k", maps);
+        for (const sp<FlattenableMap>& map : maps) map->set("b[", 2);
+        const std::string empties = "[" + std::string(count - 1, '\\') + "]@1634689642";
+        const struct {
+            std::function<std::string()> write;
+            std::string key;
+            std::string text;
+        } writes[] = {
+            {[&] { return str(outer->flatten()); }, "k", "k=" + empties},
+            {[&] { return str(outer->get("k")->flatten()); }, "", empties},
+        };
+        for (const auto& w : writes) {
+            SCOPED_TRACE(std::to_string(count) + " maps, key \"" + w.key + "\"");
+            LogCapture log;
+            EXPECT_EQ(w.write(), w.text);
+            std::vector<LogLine> want;
+            for (size_t i = 0; i < limit; ++i) {
+                want.push_back(warning("Map " + std::to_string(i) + " of map array \"" + w.key +
+                                       "\" would not read back (its brackets do not balance), "
+                                       "written as an empty map"));
+            }
+            if (count > limit) {
+                want.push_back(
+                    error("flatten left out " + std::to_string(count - limit) + " more log lines"));
+            }
+            EXPECT_EQ(log.lines(), want);
+        }
     }
 }
 

@@ -751,19 +751,17 @@ TEST(RivoUtilsEncode, RefusesMapsThatWouldNotReadBackTheSame) {
          "key streams: the map array of 2 maps would read back as 3 maps because of key "
          "streams[0].sub: a map array of 2 maps is written with '\\' between its maps, and inside "
          "a map of a map array the reader cuts at every '\\'; nothing written"},
+        // A key or string holding '\\' inside a map of a map array: the map
+        // refuses the array.
         {R"({"l":[{"s":"a\\b"},{"t":1}]})",
-         "key l: the map array of 2 maps would read back as 3 maps because of key l[0].s: the "
-         "string holds '\\', and inside a map of a map array the reader cuts at every '\\'; "
-         "nothing written"},
+         "the map refused an entry: FlattenableMap: Map 0 of map array \"l\" would not read back "
+         "(a key or string in it holds \\), nothing stored"},
         {R"({"l":[{"m":[{"k\\":1}]},{"t":1}]})",
-         "key l: the map array of 2 maps would read back as 3 maps because of key "
-         "l[0].m[0].\"k\\\\\": "
-         "the key holds '\\', and inside a map of a map array the reader cuts at every '\\'; "
-         "nothing written"},
+         "the map refused an entry: FlattenableMap: Map 0 of map array \"m\" would not read back "
+         "(a key or string in it holds \\), nothing stored"},
         {R"({"m":[{"s":"a\\b"}]})",
-         "key m: the map array of 1 map would read back as 2 maps because of key m[0].s: the "
-         "string holds '\\', and inside a map of a map array the reader cuts at every '\\'; "
-         "nothing written"},
+         "the map refused an entry: FlattenableMap: Map 0 of map array \"m\" would not read back "
+         "(a key or string in it holds \\), nothing stored"},
         {R"({"s":"[x","t":"]"})",
          "key s: the string value would read back as \"[x@1987277938;t=]\": a value beginning "
          "with '[' runs to the ']' that matches it, here in a later entry, and swallows the "

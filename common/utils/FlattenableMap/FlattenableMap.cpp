@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <TypedValue.h>
-#include <android/log.h>
 #include <media/stagefright/foundation/AString.h>
 #include <utils/KeyedVector.h>
 #include <utils/List.h>
@@ -23,6 +22,7 @@
 #include "FlattenableMap/internal/NumberRules.h"
 #include "FlattenableMap/internal/ReadObserver.h"
 #include "FlattenableMap/internal/TextBuffer.h"
+#include "FlattenableMap/internal/TypeCodes.h"
 
 namespace android {
 namespace {
@@ -100,21 +100,56 @@ size_t entryCost(size_t keyLength) {
            sizeof(sp<TypedValue>) + 2 * sizeof(size_t) + HeapCost::string(keyLength);
 }
 
-// The nesting of the flatten() calls running on this thread. The maps of a
-// map array are written through their virtual flatten(), whose signature is
-// fixed, so the depth crosses that call here rather than as a parameter.
-struct FlattenNesting {
-    int depth = 0;           // of the map whose flatten() runs; 0 for the outermost
-    bool cutLogged = false;  // the outermost call has logged its depth line
-    int quiet = 0;           // above 0 while set() tries maps out: no log lines
-};
-thread_local FlattenNesting tFlattenNesting;
+using maptext::tFlattenNesting;
 
-// This library's rule for map arrays given to set(): each map's text must
-// balance its brackets (see appendElementText), checked once here, so that a
+// Whether every '\' of the map text [text, end) is one that the format
+// writes there: one between the maps of a map array, in that value's
+// payload. Its entries are found as unflatten() finds them (the text's
+// brackets balance). The maps of such an array are checked on their own when
+// they are written (appendElementText).
+bool backslashesAreTheFormats(const char* text, const char* end) {
+    using maptext::findFirst;
+    std::unique_ptr<maptext::BracketMatches> matches;
+    for (const char* cursor = text;;) {
+        const char* const equals = findFirst(cursor, end, '=');
+        if (equals == nullptr) return findFirst(cursor, end, '\\') == nullptr;
+        const char* const value = equals + 1;
+        const char* const semicolon =
+            findFirst(maptext::valueEndSearchStart(value, end, matches), end, ';');
+        const char* const valueEnd = semicolon != nullptr ? semicolon : end;
+        // A map array's payload [value, at) may hold them.
+        const maptext::TypeCodeReading code = maptext::readTypeCode(value, valueEnd);
+        const bool mapArray = code.code == TypedValue::TYPE_MAP_ARRAY;
+        const char* const payloadEnd = mapArray ? code.at : value;
+        if (findFirst(cursor, mapArray ? value : valueEnd, '\\') != nullptr ||
+            findFirst(payloadEnd, valueEnd, '\\') != nullptr) {
+            return false;
+        }
+        if (semicolon == nullptr) return true;
+        cursor = semicolon + 1;
+    }
+}
+
+// This library's rule for the maps of a map array: the reader finds the end
+// of the array by a bracket scan from its '[', and cuts its payload into maps
+// at every '\'. So the text [text, end) of each map in it must balance its
+// brackets (never below depth zero, at zero at its end), and may hold '\'
+// only where the format writes one (between the maps of a map array of its
+// own). Otherwise a key, a string or a string element of the map would end
+// the array early or late, or cut the map in two, and its bytes would read
+// as entries of another map or level. Returns why the text would not read
+// back as the map (the reason of the log lines), or null when it does.
+const char* whyElementWouldNotReadBack(const char* text, const char* end) {
+    if (!maptext::bracketsBalance(text, end)) return maptext::kBracketsDoNotBalance;
+    if (maptext::findFirst(text, end, '\\') != nullptr && !backslashesAreTheFormats(text, end))
+        return maptext::kBackslashInKeyOrString;
+    return nullptr;
+}
+
+// The rule above for map arrays given to set(), checked once here, so that a
 // caller hears of a map that flatten() would write empty. Each map is written
-// without log lines of its own; false (and the refusal line) when one does
-// not balance.
+// without log lines of its own; false (and the refusal line) when one would
+// not read back.
 bool mapsReadBack(const TypedValue& value, const char* key) {
     if (value.mValue.mapList == nullptr) return true;
     size_t index = 0;
@@ -123,8 +158,10 @@ bool mapsReadBack(const TypedValue& value, const char* key) {
             ++tFlattenNesting.quiet;
             const String8 text = map->flatten();
             --tFlattenNesting.quiet;
-            if (!maptext::bracketsBalance(text.c_str(), maptext::textEnd(text))) {
-                maptext::logUnbalancedMap(maptext::kUnbalancedMapArrayFormat, index, key);
+            const char* const reason =
+                whyElementWouldNotReadBack(text.c_str(), maptext::textEnd(text));
+            if (reason != nullptr) {
+                maptext::logMapNotReadBack(maptext::kMapArrayRefusedFormat, index, key, reason);
                 return false;
             }
         }
@@ -133,22 +170,31 @@ bool mapsReadBack(const TypedValue& value, const char* key) {
     return true;
 }
 
-// This library's rule for string arrays given to set(): the reader finds the
-// end of a value beginning with '[' by its brackets, so elements whose joined
-// brackets do not balance while one holds ';' could end the entry early and
-// make the rest read as entries ("x];admin=true@1986161774;y=["): refused.
-// Unbalanced elements without ';' ("a[", "a]") are kept: they read back as
-// docs/map-text.md describes.
+// This library's rule for string arrays given to set(): the reader takes a
+// value beginning with '[' to run to the ']' that matches it and then to the
+// next ';'. Brackets in the elements can make that ']' come early ("a]") or
+// not within the value at all ("a["); a ';' in an element then ends the entry
+// where it stands, and the rest reads as entries
+// ("x];admin=true@1986161774;y=["). So an array is refused when one of its
+// ';' stands after the ']' that closes early, or anywhere when its '[' does
+// not close within it. Every other array reads back whole: `["a;]"]` (its ';'
+// before the early ']'), unbalanced elements without ';' (docs/map-text.md
+// says how those read back).
 bool stringsReadBack(const TypedValue& value, const char* key) {
     if (value.mValue.stringList == nullptr) return true;
-    maptext::BracketBalance balance;
     bool semicolon = false;
     for (const String8& element : *value.mValue.stringList) {
-        const char* const end = maptext::textEnd(element);
-        balance.scan(element.c_str(), end);
-        semicolon = semicolon || maptext::findFirst(element.c_str(), end, ';') != nullptr;
+        semicolon = semicolon ||
+                    maptext::findFirst(element.c_str(), maptext::textEnd(element), ';') != nullptr;
     }
-    if (balance.balances() || !semicolon) return true;
+    if (!semicolon) return true;
+    // The value's own text, scanned as the reader scans it, up to the '@' of
+    // its type code: the array's ']' is the byte before.
+    const String8 text = value.flatten();
+    const char* const begin = text.c_str();
+    const char* const at = maptext::findLast(begin, begin + text.length(), '@');
+    const char* const close = maptext::matchingBracket(begin, at);
+    if (maptext::findFirst(close != nullptr ? close : begin, at, ';') == nullptr) return true;
     maptext::logRefused(maptext::kUnbalancedStringArrayFormat, key);
     return false;
 }
@@ -280,16 +326,15 @@ void FlattenableMap::clear() {
 // map at depth kMaxNestingDepth is written as an empty map, which is what
 // unflatten() would keep of it, so a map that holds itself returns.
 String8 FlattenableMap::flatten() {
-    FlattenNesting& nesting = tFlattenNesting;
+    maptext::FlattenNesting& nesting = tFlattenNesting;
     if (nesting.depth >= kMaxNestingDepth) {
         if (mMap.size() != 0 && !nesting.cutLogged && nesting.quiet == 0) {
-            __android_log_print(ANDROID_LOG_ERROR, maptext::kLogTag,
-                                maptext::kFlattenOverDepthFormat, kMaxNestingDepth);
             nesting.cutLogged = true;
+            if (nesting.lines.admit()) maptext::logFlattenOverDepth(kMaxNestingDepth);
         }
         return String8();
     }
-    if (nesting.depth == 0) nesting.cutLogged = false;
+    const maptext::OutermostWrite write(nesting);
     ++nesting.depth;
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
@@ -300,23 +345,20 @@ String8 FlattenableMap::flatten() {
 }
 
 // The text the map's own (virtual) flatten() returns, so that a derived class
-// that writes its maps differently is heard at every level.
-//
-// This library's rule: a map array's end, in the text, is where a bracket
-// scan from its '[' closes, so the text of each map in it must balance its
-// brackets (never below depth zero, at zero at its end). A map whose text
-// does not (a key, a string or a string element holding '[' or ']' without
-// its partner) would end the entry early or late, and the bytes after would
-// read as entries at another level: it is written as an empty map instead.
+// that writes its maps differently is heard at every level, or an empty map
+// when that text would not read back as the map (whyElementWouldNotReadBack).
 // This is checked on every flatten(), since the maps of an array are the
 // caller's and may change after set().
 void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, const char* key) {
     const size_t start = out.size();
     maptext::appendCText(out, flatten());
-    if (!maptext::bracketsBalance(out.data() + start, out.data() + out.size())) {
+    const char* const reason =
+        whyElementWouldNotReadBack(out.data() + start, out.data() + out.size());
+    if (reason != nullptr) {
         out.truncate(start);
-        if (tFlattenNesting.quiet == 0)
-            maptext::logUnbalancedMap(maptext::kUnbalancedMapWrittenEmptyFormat, index, key);
+        maptext::FlattenNesting& nesting = tFlattenNesting;
+        if (nesting.quiet == 0 && nesting.lines.admit())
+            maptext::logMapNotReadBack(maptext::kMapWrittenEmptyFormat, index, key, reason);
     }
 }
 

@@ -272,6 +272,7 @@ void TypedValue::appendText(TextBuffer& out, const char* key) const {
 }
 
 String8 TypedValue::flatten() const {
+    const maptext::OutermostWrite write(maptext::tFlattenNesting);
     TextBuffer out(32);
     appendText(out);
     return out.toString8();

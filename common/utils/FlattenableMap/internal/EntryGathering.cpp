@@ -18,13 +18,13 @@ EntryList::EntryList(size_t textLength, const char* reader)
                         FlattenableMap::kHeapBytesPerRead
                   : SIZE_MAX),
       mBudgetLeft(mBudget),
-      mLineLimit(FlattenableMap::kMaxLogLines) {}
+      mLines(FlattenableMap::kMaxLogLines) {}
 
 EntryList::EntryList(Unbounded)
-    : mReader(""), mTextLength(0), mBudget(SIZE_MAX), mBudgetLeft(SIZE_MAX), mLineLimit(SIZE_MAX) {}
+    : mReader(""), mTextLength(0), mBudget(SIZE_MAX), mBudgetLeft(SIZE_MAX), mLines(SIZE_MAX) {}
 
 void EntryList::finish() const {
-    if (mLinesLeftOut != 0) logLinesLeftOut(mReader, mLinesLeftOut);
+    if (mLines.leftOut() != 0) logLinesLeftOut(mReader, mLines.leftOut());
 }
 
 __attribute__((noinline)) void EntryList::overBudget() {

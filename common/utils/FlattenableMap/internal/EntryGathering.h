@@ -17,6 +17,7 @@
 #include <utils/String8.h>
 
 #include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/FormatTexts.h"
 #include "FlattenableMap/internal/ValuePool.h"
 
 namespace android {
@@ -111,8 +112,8 @@ struct HeapCost {
 //
 // It also holds the read's two bounds (this library's rules):
 //  - log lines: the first FlattenableMap::kMaxLogLines that mayLog() admits
-//    are written, the others only counted; finish() writes one line with
-//    that count;
+//    are written, the others only counted (LogLineCap); finish() writes one
+//    line with that count;
 //  - heap: the objects the read makes are charged by their estimated cost
 //    (HeapCost) against a budget of FlattenableMap::kHeapBytesPerTextByte
 //    times the text's length plus FlattenableMap::kHeapBytesPerRead. The
@@ -133,14 +134,7 @@ public:
     ValuePool values;
 
     // Whether the next log line of the read may be written; counts it.
-    bool mayLog() {
-        if (mLinesWritten < mLineLimit) {
-            ++mLinesWritten;
-            return true;
-        }
-        ++mLinesLeftOut;
-        return false;
-    }
+    bool mayLog() { return mLines.admit(); }
     // Takes `bytes` from the budget; false (and the error line, the first
     // time) when they do not fit.
     bool charge(size_t bytes) {
@@ -164,9 +158,7 @@ private:
     size_t mTextLength;
     size_t mBudget;
     size_t mBudgetLeft;
-    size_t mLineLimit;
-    size_t mLinesWritten = 0;
-    size_t mLinesLeftOut = 0;
+    LogLineCap mLines;
     bool mOverBudget = false;
 };
 

@@ -5,6 +5,26 @@
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
+namespace {
+
+// Writes one log line, `priority` and `format` with `args`, with this
+// thread's FlattenNesting put aside.
+template <typename... Args>
+void writeLine(int priority, const char* format, Args... args) {
+    const FlattenNesting saved = tFlattenNesting;
+    tFlattenNesting = FlattenNesting();
+    __android_log_print(priority, kLogTag, format, args...);
+    tFlattenNesting = saved;
+}
+
+}  // namespace
+
+void OutermostWrite::close() {
+    mNesting.open = false;
+    if (mNesting.lines.leftOut() != 0)
+        writeLine(ANDROID_LOG_ERROR, kFlattenLinesLeftOutFormat, mNesting.lines.leftOut());
+}
+
 String8 logText(const char* begin, const char* end) {
     constexpr size_t kLogTextLimit = 4096;
     return String8(begin, std::min(static_cast<size_t>(end - begin), kLogTextLimit));
@@ -12,34 +32,33 @@ String8 logText(const char* begin, const char* end) {
 
 __attribute__((noinline)) void logOverLength(const char* reader, const char* from, const char* end,
                                              size_t length) {
-    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverLengthFormat, reader,
-                        logText(from, end).c_str(), length);
+    writeLine(ANDROID_LOG_ERROR, kOverLengthFormat, reader, logText(from, end).c_str(), length);
 }
 
 void logOverBudget(const char* reader, size_t budget, size_t textLength) {
-    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverBudgetFormat, reader, budget, textLength);
+    writeLine(ANDROID_LOG_ERROR, kOverBudgetFormat, reader, budget, textLength);
 }
 
 void logLinesLeftOut(const char* reader, size_t count) {
-    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kLinesLeftOutFormat, reader, count);
+    writeLine(ANDROID_LOG_ERROR, kLinesLeftOutFormat, reader, count);
 }
 
 void logOverDepth(const char* text, const char* end, int bound) {
-    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kOverDepthFormat, logText(text, end).c_str(),
-                        bound);
+    writeLine(ANDROID_LOG_ERROR, kOverDepthFormat, logText(text, end).c_str(), bound);
+}
+
+void logFlattenOverDepth(int bound) {
+    writeLine(ANDROID_LOG_ERROR, kFlattenOverDepthFormat, bound);
 }
 
 void logOutsideFormat(const char* text, const char* end) {
-    __android_log_print(ANDROID_LOG_WARN, kLogTag, kOutsideFormatFormat,
-                        logText(text, end).c_str());
+    writeLine(ANDROID_LOG_WARN, kOutsideFormatFormat, logText(text, end).c_str());
 }
 
-void logRefused(const char* format, const char* text) {
-    __android_log_print(ANDROID_LOG_WARN, kLogTag, format, text);
-}
+void logRefused(const char* format, const char* text) { writeLine(ANDROID_LOG_WARN, format, text); }
 
-void logUnbalancedMap(const char* format, size_t index, const char* key) {
-    __android_log_print(ANDROID_LOG_WARN, kLogTag, format, index, key);
+void logMapNotReadBack(const char* format, size_t index, const char* key, const char* reason) {
+    writeLine(ANDROID_LOG_WARN, format, index, key, reason);
 }
 
 }  // namespace maptext
