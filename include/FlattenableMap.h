@@ -53,8 +53,10 @@ public:
     static constexpr size_t kHeapBytesPerRead = 4096;
 
     FlattenableMap();
-    // Releasing a chain of maps nested in map arrays, however long, does not
-    // recurse once per level (see TypedValue's destructor).
+    // Releasing a chain of maps nested in map arrays, however long and however
+    // its maps and values are shared, does not recurse once per level. Each
+    // map is released whole: its destructor (a derived class's included) runs
+    // while its values, and the maps nested in them, are all in place.
     ~FlattenableMap() override;
 
     // Stores `value` under `key`, replacing an entry with the same key.

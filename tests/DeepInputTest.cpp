@@ -148,6 +148,86 @@ TEST(DeepMapsTest, AMapHoldingItselfFlattensBounded) {
     map->set("self", 0);  // breaks the cycle
 }
 
+// Ways a chain of maps can share what it holds: each level's map array holding
+// its child twice, or each level holding one map-array value under two keys.
+enum class Sharing { kChildTwiceInOneArray, kOneArrayUnderTwoKeys };
+
+// A chain of `levels` maps under `root`, shared as `sharing` says.
+void buildSharedChain(const sp<FlattenableMap>& root, int levels, Sharing sharing) {
+    sp<FlattenableMap> level = root;
+    for (int i = 0; i < levels; ++i) {
+        sp<FlattenableMap> next = new FlattenableMap();
+        List<sp<FlattenableMap>> maps = arrayOf(next);
+        if (sharing == Sharing::kChildTwiceInOneArray) maps.push_back(next);
+        level->set("a", maps);
+        if (sharing == Sharing::kOneArrayUnderTwoKeys) {
+            const sp<TypedValue> value = level->get("a");
+            level->set("b", value);
+        }
+        level = next;
+    }
+    level->set("k", 1);
+}
+
+// This library's rule: releasing a chain does not recurse once per level,
+// whatever its maps and values share. 50,000 levels on a 256 KiB stack, in a
+// child process, since an overflow would end it.
+TEST(DeepMapsTest, SharedChainsAreReleasedWithoutRecursion) {
+    for (const Sharing sharing : {Sharing::kChildTwiceInOneArray, Sharing::kOneArrayUnderTwoKeys}) {
+        SCOPED_TRACE(sharing == Sharing::kChildTwiceInOneArray ? "child twice in one array"
+                                                               : "one array under two keys");
+        EXPECT_EXIT(
+            {
+                runOnSmallStack([&] {
+                    sp<FlattenableMap> root = new FlattenableMap();
+                    buildSharedChain(root, 50000, sharing);
+                    root.clear();
+                });
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A map that writes its own text when it is destroyed.
+class FlattensWhenReleased : public FlattenableMap {
+public:
+    explicit FlattensWhenReleased(std::string* text) : mText(text) {}
+    ~FlattensWhenReleased() override { *mText = str(flatten()); }
+
+private:
+    std::string* mText;
+};
+
+// This library's rule: a map is released whole, so a derived destructor that
+// flattens the map sees all its nested maps, also when the map goes as part of
+// a release of nested map arrays (its holder's, theirs, and so on).
+TEST(DeepMapsTest, ADerivedDestructorSeesItsMapWhole) {
+    std::string released;
+    std::string before;
+    {
+        sp<FlattenableMap> root = new FlattenableMap();
+        sp<FlattenableMap> middle = new FlattenableMap();
+        sp<FlattensWhenReleased> derived = new FlattensWhenReleased(&released);
+        buildSharedChain(derived.get(), 3, Sharing::kChildTwiceInOneArray);
+        derived->set("z", 2);
+        List<sp<FlattenableMap>> maps = arrayOf(derived.get());
+        middle->set("m", maps);
+        maps = arrayOf(middle);
+        root->set("m", maps);
+        before = str(derived->flatten());
+        derived.clear();
+        middle.clear();
+        maps.clear();
+    }  // root, the last holder of every map, goes here
+    EXPECT_EQ(before,
+              "a=[a=[a=[k=1@1986621044\\k=1@1986621044]@1634689642\\a=[k=1@1986621044\\"
+              "k=1@1986621044]@1634689642]@1634689642\\a=[a=[k=1@1986621044\\k=1@1986621044]"
+              "@1634689642\\a=[k=1@1986621044\\k=1@1986621044]@1634689642]@1634689642]"
+              "@1634689642;z=2@1986621044");
+    EXPECT_EQ(released, before);
+}
+
 // This library's rule for memory: a hostile text of 56 MiB (empty maps in a
 // map array, some 120 bytes of heap per byte of text without the budget)
 // returns with what fits in the budget, even in a 32-bit process, which its

@@ -156,32 +156,35 @@ sp<TypedValue> TypedValue::create(const String8& text) {
 
 namespace {
 
-// Moves the map-array values of the maps in `maps` that nothing else holds
-// (strong count 1), and that hold map arrays only they hold, to `pending`,
-// leaving null in their place.
-void takeSoleMapArrays(List<sp<FlattenableMap>>& maps, std::vector<sp<TypedValue>>& pending) {
-    for (sp<FlattenableMap>& map : maps) {
-        if (map == nullptr || map->getStrongCount() != 1) continue;
-        maptext::ReaderAccess::takeSoleMapArrays(*map, pending);
-    }
-}
+// The map lists whose deletion waits for the release running on this thread
+// (see releaseMapList); null while none runs.
+thread_local std::vector<List<sp<FlattenableMap>>*>* tDeferredMapLists = nullptr;
 
 }  // namespace
 
-// This library's rule: releasing a chain of maps nested in map arrays does
-// not recurse once per level. The map arrays that only the maps of this
-// array hold (and those that only their maps hold, and so on) are taken out
-// into a work list and released one after another; each release then meets
-// no deeper map array of its own.
+// This library's rule: releasing maps nested in map arrays does not recurse
+// once per level, however the maps and values are shared. The first map list
+// released on a thread is deleted here, and every map list released while
+// that runs (by the maps it lets go, and theirs) waits in a work list until
+// the one before is deleted. So each map is released whole: its own
+// destructor, and a derived class's, runs before any of its values goes, and
+// meets every nested map as it was.
 void TypedValue::releaseMapList() {
-    std::vector<sp<TypedValue>> pending;
-    takeSoleMapArrays(*mValue.mapList, pending);
-    while (!pending.empty()) {
-        sp<TypedValue> value = std::move(pending.back());
-        pending.pop_back();
-        if (value->mValue.mapList != nullptr) takeSoleMapArrays(*value->mValue.mapList, pending);
+    List<sp<FlattenableMap>>* const list = mValue.mapList;
+    mValue.mapList = nullptr;
+    if (tDeferredMapLists != nullptr) {
+        tDeferredMapLists->push_back(list);
+        return;
     }
-    delete mValue.mapList;
+    std::vector<List<sp<FlattenableMap>>*> deferred;
+    tDeferredMapLists = &deferred;
+    delete list;
+    while (!deferred.empty()) {
+        List<sp<FlattenableMap>>* const next = deferred.back();
+        deferred.pop_back();
+        delete next;
+    }
+    tDeferredMapLists = nullptr;
 }
 
 TypedValue::~TypedValue() {
