@@ -50,7 +50,12 @@ public:
     // dropped" (the budget, the text's length; "TypedValue unflatten ..." for
     // a value text) is written, whatever the count of log lines.
     static constexpr size_t kHeapBytesPerTextByte = 32;
-    static constexpr size_t kHeapBytesPerRead = 4096;
+    static constexpr size_t kHeapBytesPerRead = 512 * 1024;
+    // The most heap one read may take, whatever its text's length: on hosts
+    // with a 32-bit address space 256 MiB, which keeps a read well inside it;
+    // elsewhere no more than the budget above (which saturates there).
+    static constexpr size_t kMaxHeapBytesPerRead =
+        sizeof(void*) < 8 ? size_t{256} << 20 : static_cast<size_t>(-1);
 
     FlattenableMap();
     // Releasing a chain of maps nested in map arrays, however long and however

@@ -119,7 +119,7 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
     value.mSize = maptext::sizeField(announced);
 }
 
-// The heap estimate of the payload that readPayload (or parse, for a map
+// The heap the payload takes that readPayload (or parse, for a map
 // array) makes for type code `type` at `at` in the value text [text, end): a
 // string, an array's list (its elements are charged one by one), or nothing.
 size_t payloadCost(int32_t type, const char* text, const char* at, const char* end) {
@@ -129,13 +129,13 @@ size_t payloadCost(int32_t type, const char* text, const char* at, const char* e
         case TypedValue::TYPE_INT64:
         case TypedValue::TYPE_FLOAT:
         case TypedValue::TYPE_BOOL: return 0;
-        case TypedValue::TYPE_STRING: return HeapCost::string(static_cast<size_t>(at - text));
+        case TypedValue::TYPE_STRING: return HeapCost::stringValue(static_cast<size_t>(at - text));
         case TypedValue::TYPE_INT32_ARRAY: return HeapCost::list<int>();
         case TypedValue::TYPE_INT64_ARRAY: return HeapCost::list<long long>();
         case TypedValue::TYPE_UINT64_ARRAY: return HeapCost::list<unsigned long long>();
         case TypedValue::TYPE_STRING_ARRAY: return HeapCost::list<String8>();
         case TypedValue::TYPE_MAP_ARRAY: return HeapCost::list<sp<FlattenableMap>>();
-        default: return HeapCost::string(static_cast<size_t>(end - text));  // kept as a string
+        default: return HeapCost::stringValue(static_cast<size_t>(end - text));  // kept as a string
     }
 }
 
@@ -145,7 +145,7 @@ TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
 
 TypedValue::TypedValue(const String8& text) : TypedValue() {
     const char* const end = maptext::textEnd(text);
-    maptext::EntryList read(static_cast<size_t>(end - text.c_str()), maptext::kOverLengthOfElement);
+    maptext::EntryList read(text.c_str(), end, maptext::kOverLengthOfElement);
     parse(text.c_str(), end, 0, read);
     read.finish();
 }
@@ -340,10 +340,7 @@ bool TypedValue::parse(const char* text, const char* end, int depth, maptext::En
             using maptext::HeapCost;
             // The map and its node in the list (its entries are charged as
             // they are read).
-            if (!entries.charge(HeapCost::refCounted<FlattenableMap>() +
-                                HeapCost::listNode<sp<FlattenableMap>>())) {
-                return false;
-            }
+            if (!entries.charge(HeapCost::mapElement())) return false;
             sp<FlattenableMap> map = new FlattenableMap();
             map->unflattenAt(b, e, depth + 1, entries);
             list->push_back(std::move(map));
