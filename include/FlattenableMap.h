@@ -39,21 +39,28 @@ public:
     // priority 6, "unflatten left out %zu more log lines" ("TypedValue
     // unflatten left out ..." for a value text) with the count of the others.
     static constexpr size_t kMaxLogLines = 16;
-    // The heap one unflatten() (or one TypedValue text constructor) may make
-    // its objects from: kHeapBytesPerTextByte per byte of the text (up to its
-    // first zero byte) plus kHeapBytesPerRead, by an estimate of each
-    // object's heap that is at least what it takes, on 32 and 64 bits, with
-    // the stand-in's and the platform's types. The first object that would
-    // not fit stops the reading there: what was read before stays (an array
-    // keeps the elements read so far), and one error line, priority 6,
-    // "unflatten over memory budget %zu bytes, text of %zu bytes: the rest is
-    // dropped" (the budget, the text's length; "TypedValue unflatten ..." for
-    // a value text) is written, whatever the count of log lines.
+    // The heap one unflatten() (or one TypedValue text constructor) may take
+    // at its peak: kHeapBytesPerTextByte per byte of the text (up to its
+    // first zero byte) plus kHeapBytesPerRead, at most kMaxHeapBytesPerRead.
+    // Every object the read makes is charged before it is made, by the block
+    // glibc's malloc gives it on 32 and 64 bits (its size, rounded, and the
+    // allocator's word), the larger of the stand-in's and the platform's types
+    // where they differ; an object that goes during the read (a value replaced
+    // by a later one of the same key, the array of gathered entries as it
+    // grows) is given back. The allowance per read covers any text of up to
+    // 4 KiB, so such a text always reads whole (its costliest byte, a '\' in a
+    // map array, makes an empty map: 144 bytes on x86-64 with the platform's
+    // types). The first object that would not fit stops the reading there:
+    // what was read before stays (an array keeps the elements read so far),
+    // and one error line, priority 6, "unflatten over memory budget %zu bytes,
+    // text of %zu bytes: the rest is dropped" (the budget, the text's length;
+    // "TypedValue unflatten ..." for a value text) is written, whatever the
+    // count of log lines.
     static constexpr size_t kHeapBytesPerTextByte = 32;
     static constexpr size_t kHeapBytesPerRead = 512 * 1024;
-    // The most heap one read may take, whatever its text's length: on hosts
-    // with a 32-bit address space 256 MiB, which keeps a read well inside it;
-    // elsewhere no more than the budget above (which saturates there).
+    // On hosts with a 32-bit address space 256 MiB, which keeps a read well
+    // inside it (reached by texts over 8 MiB); elsewhere the largest size_t,
+    // at which the budget saturates.
     static constexpr size_t kMaxHeapBytesPerRead =
         sizeof(void*) < 8 ? size_t{256} << 20 : static_cast<size_t>(-1);
 

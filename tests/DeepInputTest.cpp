@@ -228,6 +228,34 @@ TEST(DeepMapsTest, ADerivedDestructorSeesItsMapWhole) {
     EXPECT_EQ(released, before);
 }
 
+// This library's rule for memory on 32-bit hosts: no read takes more than
+// kMaxHeapBytesPerRead, whatever its text's length, so that it stays inside
+// the address space. A text of empty maps just over the length at which 32
+// bytes per byte pass the cap stops at the cap, which its budget line names.
+TEST(DeepMapsTest, OnAThirtyTwoBitHostAReadStopsAtTheCap) {
+    if (sizeof(void*) >= 8) GTEST_SKIP() << "no cap below the budget on 64-bit hosts";
+    const size_t cap = FlattenableMap::kMaxHeapBytesPerRead;
+    const size_t bytes = cap / FlattenableMap::kHeapBytesPerTextByte + (1u << 20);
+    String8 text;
+    {
+        std::string source = "k=[";
+        source.resize(bytes - 12, '\\');
+        source += "]@1634689642";
+        text = String8(source.c_str(), source.size());
+    }
+    LogCapture log;
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->unflatten(text);
+    ASSERT_EQ(map->size(), 1u);
+    const size_t read = map->get("k")->mValue.mapList->size();
+    EXPECT_GT(read, 0u);
+    EXPECT_LT(read, bytes - 14);
+    const std::string budgetLine = "unflatten over memory budget " + std::to_string(cap) +
+                                   " bytes, text of " + std::to_string(bytes) +
+                                   " bytes: the rest is dropped";
+    EXPECT_EQ(log.lines(), (std::vector<rivo_test::LogLine>{rivo_test::mapError(budgetLine)}));
+}
+
 // This library's rule for memory: a hostile text of 56 MiB (empty maps in a
 // map array, some 120 bytes of heap per byte of text without the budget)
 // returns with what fits in the budget, even in a 32-bit process, which its
