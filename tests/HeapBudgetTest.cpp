@@ -101,5 +101,23 @@ TEST(HeapBudgetTest, EveryShapeStaysWithinTheBudget) {
     }
 }
 
+// A value that a later one of the same key replaces during the read gives
+// back all it was charged: a run of one key reads whole however long, within
+// the budget, though each of its values costs more than 32 bytes per byte
+// (empty maps and empty strings, a map array holding arrays and strings).
+TEST(HeapBudgetTest, ReplacedValuesGiveTheirChargeBack) {
+    const std::string entries[] = {
+        "k=[" + std::string(40, '\\') + "]@1634689642",
+        "k=[" + std::string(40, ',') + "]@1634956402",
+        "k=[a=[" + std::string(20, ',') +
+            "]@1634956402;b=[1,2,3]@1634299508;c=[d=[\\\\]@1634689642\\"
+            "e=zzzzzzzzzzzzzzzzzzzzzzzz@1987277938]@1634689642\\]@1634689642",
+        "k=a string of more than sixteen bytes@1987277938",
+    };
+    std::string text;
+    for (size_t i = 0; text.size() < (size_t{256} << 10); ++i) text += entries[i % 4] + ";";
+    expectReadWithinBudget(text, /*whole=*/true);
+}
+
 }  // namespace
 }  // namespace android

@@ -95,7 +95,7 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
 size_t entryPlaceCost(size_t keyLength, bool first) {
     using maptext::HeapCost;
     return HeapCost::mapSlot() + HeapCost::string(keyLength) +
-           (first ? HeapCost::mapSlotsOverhead() : 0);
+           (first ? HeapCost::kMapSlotsOverhead : 0);
 }
 
 // The nesting of the flatten() calls running on this thread. The maps of a
@@ -355,9 +355,8 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
         list.reserveEntries(std::min(static_cast<size_t>(end - text) / 32 + 1, kEntriesAhead));
     }
     const size_t base = entries.size();
-    bool ascending = true;         // every key above the one before
-    bool descending = true;        // every key below the one before
-    size_t previousValueCost = 0;  // charged for the value of entries.back()
+    bool ascending = true;   // every key above the one before
+    bool descending = true;  // every key below the one before
     const char* cursor = text;
     for (;;) {
         const char* const equals = findFirst(cursor, end, '=');
@@ -394,7 +393,6 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
         // also makes the block of the map's array), then its value, from a
         // chunk of the read's pool.
         const size_t placeCost = entryPlaceCost(keyLength, entries.size() == base);
-        const size_t valueStart = list.valueCharges() + placeCost;
         if (!list.charge(placeCost + maptext::HeapCost::pooledValue()) || !list.roomForEntry() ||
             !list.roomForValue()) {
             break;
@@ -406,8 +404,6 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
             observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr,
                                 parsed->mType);
         }
-        // What the value and all it holds were charged.
-        const size_t valueCost = list.valueCharges() - valueStart;
         bool replaced = false;
         if (entries.size() != base) {
             PendingEntry& previous = entries.back();
@@ -418,15 +414,14 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
                 // of equal keys wins in any order: a run of one key holds one
                 // value. The value it replaces goes, with its charge, and this
                 // entry takes no place of its own.
+                list.refund(placeCost + maptext::heldCost(*previous.value));
                 previous.value = std::move(parsed);
-                list.refund(placeCost + previousValueCost);
                 replaced = true;
             } else {
                 ascending = ascending && order > 0;
                 descending = descending && order < 0;
             }
         }
-        previousValueCost = valueCost;
         if (!replaced) entries.push_back({cursor, keyLength, std::move(parsed)});
         if (semicolon == nullptr || list.isOverBudget()) break;
         cursor = semicolon + 1;

@@ -139,7 +139,61 @@ size_t payloadCost(int32_t type, const char* text, const char* at, const char* e
     }
 }
 
+// What the elements of `list` take as a read charges them: a node each, and
+// what `elementCost` adds for one.
+template <typename T, typename ElementCost>
+size_t listCost(const List<T>* list, ElementCost elementCost) {
+    using maptext::HeapCost;
+    if (list == nullptr) return 0;
+    size_t cost = HeapCost::list<T>();
+    for (const T& element : *list) cost += HeapCost::listNode<T>() + elementCost(element);
+    return cost;
+}
+
 }  // namespace
+
+namespace maptext {
+
+// Mirrors what unflattenAt, parse and readPayload charge: the pooled value,
+// its payload (payloadCost) and each element; for each map of a map array its
+// charge as an element, its array's block, and each entry's place, key and
+// value. Maps read are at most FlattenableMap::kMaxNestingDepth deep, so the
+// recursion is bounded.
+size_t heldCost(const TypedValue& value) {
+    const auto nothing = [](const auto&) { return size_t{0}; };
+    size_t cost = HeapCost::pooledValue();
+    switch (value.mType) {
+        case TypedValue::TYPE_STRING:
+            if (value.mValue.stringValue != nullptr)
+                cost += HeapCost::stringValue(value.mValue.stringValue->length());
+            break;
+        case TypedValue::TYPE_INT32_ARRAY: cost += listCost(value.mValue.int32List, nothing); break;
+        case TypedValue::TYPE_INT64_ARRAY: cost += listCost(value.mValue.int64List, nothing); break;
+        case TypedValue::TYPE_UINT64_ARRAY:
+            cost += listCost(value.mValue.uint64List, nothing);
+            break;
+        case TypedValue::TYPE_STRING_ARRAY:
+            cost += listCost(value.mValue.stringList,
+                             [](const String8& e) { return HeapCost::string(e.length()); });
+            break;
+        case TypedValue::TYPE_MAP_ARRAY:
+            cost += listCost(value.mValue.mapList, [](const sp<FlattenableMap>& map) {
+                size_t mapCost = HeapCost::refCounted<FlattenableMap>();
+                if (map == nullptr) return mapCost;
+                if (map->size() != 0) mapCost += HeapCost::kMapSlotsOverhead;
+                for (size_t i = 0; i < map->size(); ++i) {
+                    mapCost += HeapCost::mapSlot() + HeapCost::string(map->keyAt(i).length()) +
+                               heldCost(*map->valueAt(i));
+                }
+                return mapCost;
+            });
+            break;
+        default: break;
+    }
+    return cost;
+}
+
+}  // namespace maptext
 
 TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
 

@@ -52,15 +52,14 @@ __attribute__((noinline)) void EntryList::overBudget() {
 
 bool EntryList::growEntries(size_t capacity) {
     const size_t before = entries.capacity();
-    if (!chargeForRead(HeapCost::gathered(capacity))) return false;
+    if (!charge(HeapCost::gathered(capacity))) return false;
     entries.reserve(capacity);
     refund(HeapCost::gathered(before));
-    mReadCharges -= HeapCost::gathered(before);
     return true;
 }
 
 void EntryList::indexBrackets(const char* from) {
-    if (chargeForRead(BracketMatches::heapCost(from, mTextEnd)))
+    if (charge(BracketMatches::heapCost(from, mTextEnd)))
         mBrackets.reset(new BracketMatches(from, mTextEnd));
 }
 

@@ -126,7 +126,7 @@ struct HeapCost {
     // One entry's place in the array of a map (KeyedVector), and what the
     // array's block adds to its entries once per map (header and rounding).
     static constexpr size_t mapSlot() { return sizeof(String8) + sizeof(sp<TypedValue>); }
-    static constexpr size_t mapSlotsOverhead() { return heapBlockCost(kSharedBufferHeader); }
+    static constexpr size_t kMapSlotsOverhead = heapBlockCost(kSharedBufferHeader);
     // A map of a map array: the map and its node in the list.
     static constexpr size_t mapElement() {
         return refCounted<FlattenableMap>() + listNode<sp<FlattenableMap>>();
@@ -235,13 +235,9 @@ public:
     }
     // Gives back `bytes` charged for an object that has gone.
     void refund(size_t bytes) { mBudgetLeft += bytes; }
-    // What the read has charged for objects that go with the value they
-    // belong to: all but what lives as long as the read (the value chunks,
-    // the array of gathered entries, the index of brackets).
-    size_t valueCharges() const { return mBudget - mBudgetLeft - mReadCharges; }
     // Takes a new chunk of values from the budget when the next value needs
     // one; false when it does not fit.
-    bool roomForValue() { return !values.needsChunk() || chargeForRead(HeapCost::valueChunk()); }
+    bool roomForValue() { return !values.needsChunk() || charge(HeapCost::valueChunk()); }
     // Makes room for one more entry in `entries`, charging the larger array
     // when it grows (the smaller one is given back once the entries moved);
     // false (over the budget) when that does not fit.
@@ -287,12 +283,6 @@ private:
     void indexBrackets(const char* from);
     // Grows `entries` to `capacity`, charged; false when it does not fit.
     bool growEntries(size_t capacity);
-    // charge() for an object that lives as long as the read.
-    bool chargeForRead(size_t bytes) {
-        if (!charge(bytes)) return false;
-        mReadCharges += bytes;
-        return true;
-    }
 
     const char* mReader;
     const char* mTextEnd;
@@ -300,12 +290,16 @@ private:
     size_t mTextLength;
     size_t mBudget;
     size_t mBudgetLeft;
-    size_t mReadCharges = 0;  // of the charged, what lives as long as the read
     size_t mLineLimit;
     size_t mLinesWritten = 0;
     size_t mLinesLeftOut = 0;
     bool mOverBudget = false;
 };
+
+// What a read charged for `value`, made by that read, and for all it holds,
+// as it holds it now (TypedValue.cpp): given back when a later value of the
+// same key replaces it.
+size_t heldCost(const TypedValue& value);
 
 using Entries = KeyedVector<String8, sp<TypedValue>>;
 
