@@ -6,10 +6,13 @@
 // held_per_text_byte what the map holds after it, each over the text's
 // length. The library's bound is FlattenableMap::kHeapBytesPerTextByte (32)
 // per byte plus FlattenableMap::kHeapBytesPerRead; the counter within_bound
-// is 1 when the peak keeps it. Each read writes its few log lines (at most
+// is 1 when the peak keeps it, and peak_over_budget the bytes by which it does
+// not (glibc may hand out a free block up to two words larger than asked,
+// which the budget cannot foresee). Each read writes its few log lines (at most
 // FlattenableMap::kMaxLogLines and two more) to standard error.
 //
 //   HostileShapesBench [--benchmark_filter=...]
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -46,6 +49,7 @@ void BM_Hostile(benchmark::State& state, const bench::Shape* shape) {
     const double budget = static_cast<double>(FlattenableMap::kHeapBytesPerTextByte) * length +
                           static_cast<double>(FlattenableMap::kHeapBytesPerRead);
     state.counters["within_bound"] = static_cast<double>(use.peakTaken) <= budget ? 1 : 0;
+    state.counters["peak_over_budget"] = std::max(0.0, static_cast<double>(use.peakTaken) - budget);
 }
 
 const bool kRegistered = [] {
