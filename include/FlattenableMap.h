@@ -48,16 +48,16 @@ public:
     // where they differ; an object that goes during the read (a value replaced
     // by a later one of the same key, the array of gathered entries as it
     // grows) is given back. The allowance per read covers any text of up to
-    // 4 KiB, so such a text always reads whole (its costliest byte, a '\' in a
-    // map array, makes an empty map: 144 bytes on x86-64 with the platform's
-    // types). The first object that would not fit stops the reading there:
+    // 4 KiB, so such a text always reads whole (its costliest bytes, "=\" in a
+    // map array, make a map of one empty entry: charged some 157 bytes per
+    // byte on x86-64). The first object that would not fit stops the reading there:
     // what was read before stays (an array keeps the elements read so far),
     // and one error line, priority 6, "unflatten over memory budget %zu bytes,
     // text of %zu bytes: the rest is dropped" (the budget, the text's length;
     // "TypedValue unflatten ..." for a value text) is written, whatever the
     // count of log lines.
     static constexpr size_t kHeapBytesPerTextByte = 32;
-    static constexpr size_t kHeapBytesPerRead = 512 * 1024;
+    static constexpr size_t kHeapBytesPerRead = 576 * 1024;
     // On hosts with a 32-bit address space 256 MiB, which keeps a read well
     // inside it (reached by texts over 8 MiB); elsewhere the largest size_t,
     // at which the budget saturates.

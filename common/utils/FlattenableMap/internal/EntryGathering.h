@@ -138,15 +138,22 @@ struct HeapCost {
 };
 
 // This library's rule: any text of up to kReadWholeBytes reads whole. The
-// byte of text that costs the most is a '\' in a map array (an empty map,
-// HeapCost::mapElement()); kFixedReadCost is what a read takes besides its
-// elements at most (its top entry, the first value chunk, the entries room
-// ahead).
+// units of text that cost the most per byte are a '\' in a map array (an
+// empty map) and "=\" there (a map of one entry, empty key and empty string;
+// two bytes); kFixedReadCost is what a read takes besides its elements at
+// most (its top entry, the first value chunk, the entries' room ahead).
 inline constexpr size_t kReadWholeBytes = 4096;
 inline constexpr size_t kFixedReadCost = 16 * 1024;
+inline constexpr size_t kEmptyMapByte = HeapCost::mapElement();
+inline constexpr size_t kEmptyEntryMapByte =
+    (HeapCost::mapElement() + HeapCost::mapSlot() + HeapCost::kMapSlotsOverhead +
+     HeapCost::pooledValue() + HeapCost::valueChunk() / kValuesPerChunk + 1 +
+     HeapCost::stringValue(0) + 1) /
+    2;
+inline constexpr size_t kCostliestByte =
+    kEmptyMapByte > kEmptyEntryMapByte ? kEmptyMapByte : kEmptyEntryMapByte;
 static_assert(FlattenableMap::kHeapBytesPerRead >=
-                  kReadWholeBytes *
-                          (HeapCost::mapElement() - FlattenableMap::kHeapBytesPerTextByte) +
+                  kReadWholeBytes * (kCostliestByte - FlattenableMap::kHeapBytesPerTextByte) +
                       kFixedReadCost,
               "a text of up to 4 KiB reads whole");
 
