@@ -373,7 +373,6 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
         }
         const char* const value = equals + 1;
         const char* const searchStart = list.valueEndSearchStart(value, end);
-        if (list.isOverBudget()) break;
         if (observer != nullptr && searchStart == value && value != end && *value == '[') {
             observer->bracketNeverCloses(value);
         }

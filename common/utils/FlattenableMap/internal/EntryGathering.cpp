@@ -46,7 +46,8 @@ void EntryList::finish() const {
 
 __attribute__((noinline)) void EntryList::overBudget() {
     if (!mOverBudget) logOverBudget(mReader, mBudget, mTextLength);
-
+    // Nothing more fits: every later charge fails.
+    mBudgetLeft = 0;
     mOverBudget = true;
 }
 

@@ -202,11 +202,14 @@ private:
 //  - log lines: the first FlattenableMap::kMaxLogLines that mayLog() admits
 //    are written, the others only counted; finish() writes one line with
 //    that count;
-//  - heap: the objects the read makes are charged by their estimated cost
-//    (HeapCost) against a budget of FlattenableMap::kHeapBytesPerTextByte
-//    times the text's length plus FlattenableMap::kHeapBytesPerRead. The
-//    first charge that does not fit logs one error line (always written) and
-//    sets overBudget(); the reader then makes nothing more.
+//  - heap: each object the read makes is charged what it takes (HeapCost)
+//    before it is made, against a budget of
+//    FlattenableMap::kHeapBytesPerTextByte times the text's length plus
+//    FlattenableMap::kHeapBytesPerRead, at most
+//    FlattenableMap::kMaxHeapBytesPerRead; what goes during the read is
+//    given back. The first charge that does not fit logs one error line
+//    (always written) and sets isOverBudget(); no later charge fits, and the
+//    reader makes nothing more.
 class EntryList {
 public:
     // A read of the text [text, end); `reader` is "" for a map text,
@@ -269,7 +272,8 @@ public:
     // for a value without brackets, so that the entry does not swallow the
     // entries after it. The first such '[' of the read makes the index of
     // brackets (BracketMatches) that answers every later one, charged to the
-    // budget: when it does not fit, the read is over its budget.
+    // budget: when it does not fit, the read is over its budget and no later
+    // charge succeeds.
     const char* valueEndSearchStart(const char* value, const char* end) {
         if (value == end || *value != '[') return value;
         if (mBrackets != nullptr) {
