@@ -145,10 +145,12 @@ struct HeapCost {
 inline constexpr size_t kReadWholeBytes = 4096;
 inline constexpr size_t kFixedReadCost = 16 * 1024;
 inline constexpr size_t kEmptyMapByte = HeapCost::mapElement();
+// A value's share of its chunk, and the two bytes of "=\" halved, rounded up.
+inline constexpr size_t kChunkShare =
+    (HeapCost::valueChunk() + kValuesPerChunk - 1) / kValuesPerChunk;
 inline constexpr size_t kEmptyEntryMapByte =
     (HeapCost::mapElement() + HeapCost::mapSlot() + HeapCost::kMapSlotsOverhead +
-     HeapCost::pooledValue() + HeapCost::valueChunk() / kValuesPerChunk + 1 +
-     HeapCost::stringValue(0) + 1) /
+     HeapCost::pooledValue() + kChunkShare + HeapCost::stringValue(0) + 1) /
     2;
 inline constexpr size_t kCostliestByte =
     kEmptyMapByte > kEmptyEntryMapByte ? kEmptyMapByte : kEmptyEntryMapByte;
