@@ -85,6 +85,18 @@ bool resolve() {
 std::atomic<bool> gCounting{false};
 std::atomic<int64_t> gBytes{0};
 std::atomic<int64_t> gAllocations{0};
+std::atomic<int64_t> gTaken{0};
+std::atomic<int64_t> gPeakTaken{0};
+
+// What a block of usable size `usable` takes: its size and the word before it.
+int64_t takenBy(int64_t usable) { return usable + static_cast<int64_t>(sizeof(size_t)); }
+
+void addTaken(int64_t bytes) {
+    const int64_t now = gTaken.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    int64_t peak = gPeakTaken.load(std::memory_order_relaxed);
+    while (now > peak && !gPeakTaken.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
 
 int64_t usableSize(void* block) {
     if (!block) return 0;
@@ -94,8 +106,10 @@ int64_t usableSize(void* block) {
 
 void* counted(void* block) {
     if (block && gCounting.load(std::memory_order_relaxed)) {
-        gBytes.fetch_add(usableSize(block), std::memory_order_relaxed);
+        const int64_t usable = usableSize(block);
+        gBytes.fetch_add(usable, std::memory_order_relaxed);
         gAllocations.fetch_add(1, std::memory_order_relaxed);
+        addTaken(takenBy(usable));
     }
     return block;
 }
@@ -108,7 +122,9 @@ void* allocate(size_t size) {
 void release(void* block) {
     if (!block || isBootstrap(block)) return;
     if (gCounting.load(std::memory_order_relaxed)) {
-        gBytes.fetch_sub(usableSize(block), std::memory_order_relaxed);
+        const int64_t usable = usableSize(block);
+        gBytes.fetch_sub(usable, std::memory_order_relaxed);
+        addTaken(-takenBy(usable));
     }
     gNext.free(block);
 }
@@ -148,8 +164,10 @@ void* realloc(void* block, size_t size) noexcept {
     void* moved = gNext.realloc(block, size);
     // A failed realloc keeps the old block; realloc(p, 0) frees it.
     if (moved || size == 0) {
-        gBytes.fetch_add(usableSize(moved) - before, std::memory_order_relaxed);
+        const int64_t after = usableSize(moved);
+        gBytes.fetch_add(after - before, std::memory_order_relaxed);
         if (moved) gAllocations.fetch_add(1, std::memory_order_relaxed);
+        addTaken((moved ? takenBy(after) : 0) - (block ? takenBy(before) : 0));
     }
     return moved;
 }
@@ -236,6 +254,8 @@ namespace bench {
 void startHeapCount() {
     gBytes.store(0, std::memory_order_relaxed);
     gAllocations.store(0, std::memory_order_relaxed);
+    gTaken.store(0, std::memory_order_relaxed);
+    gPeakTaken.store(0, std::memory_order_relaxed);
     gCounting.store(true, std::memory_order_seq_cst);
 }
 
@@ -244,6 +264,8 @@ HeapUse stopHeapCount() {
     HeapUse use;
     use.bytes = gBytes.load(std::memory_order_relaxed);
     use.allocations = gAllocations.load(std::memory_order_relaxed);
+    use.taken = gTaken.load(std::memory_order_relaxed);
+    use.peakTaken = gPeakTaken.load(std::memory_order_relaxed);
     return use;
 }
 

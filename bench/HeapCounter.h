@@ -21,6 +21,11 @@ struct HeapUse {
     int64_t bytes = 0;
     // Blocks handed out (realloc counts as one).
     int64_t allocations = 0;
+    // Heap taken, the allocator's word before each block included (usable
+    // size plus one word per block): the net change at the end, and the
+    // most it rose to at any moment in between.
+    int64_t taken = 0;
+    int64_t peakTaken = 0;
 };
 
 // Opens a count. Counts do not nest; the benchmark runs on one thread.

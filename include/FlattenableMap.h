@@ -48,22 +48,36 @@ public:
     // aside: a logger that calls the library meets no depth or count of the
     // call it interrupts, and that call goes on unchanged afterwards.
     static constexpr size_t kMaxLogLines = 16;
-    // The heap one unflatten() (or one TypedValue text constructor) may make
-    // its objects from: kHeapBytesPerTextByte per byte of the text (up to its
-    // first zero byte) plus kHeapBytesPerRead, by an estimate of each
-    // object's heap that is at least what it takes, on 32 and 64 bits, with
-    // the stand-in's and the platform's types. The first object that would
-    // not fit stops the reading there: what was read before stays (an array
-    // keeps the elements read so far), and one error line, priority 6,
-    // "unflatten over memory budget %zu bytes, text of %zu bytes: the rest is
-    // dropped" (the budget, the text's length; "TypedValue unflatten ..." for
-    // a value text) is written, whatever the count of log lines.
+    // The heap one unflatten() (or one TypedValue text constructor) may take
+    // at its peak: kHeapBytesPerTextByte per byte of the text (up to its
+    // first zero byte) plus kHeapBytesPerRead, at most kMaxHeapBytesPerRead.
+    // Every object the read makes is charged before it is made, by the block
+    // glibc's malloc gives it on 32 and 64 bits (its size, rounded, and the
+    // allocator's word), the larger of the stand-in's and the platform's types
+    // where they differ; an object that goes during the read (a value replaced
+    // by a later one of the same key, the array of gathered entries as it
+    // grows) is given back. The allowance per read covers any text of up to
+    // 4 KiB, so such a text always reads whole (its costliest bytes, "=\" in a
+    // map array, make a map of one empty entry: charged some 157 bytes per
+    // byte on x86-64). The first object that would not fit stops the reading there:
+    // what was read before stays (an array keeps the elements read so far),
+    // and one error line, priority 6, "unflatten over memory budget %zu bytes,
+    // text of %zu bytes: the rest is dropped" (the budget, the text's length;
+    // "TypedValue unflatten ..." for a value text) is written, whatever the
+    // count of log lines.
     static constexpr size_t kHeapBytesPerTextByte = 32;
-    static constexpr size_t kHeapBytesPerRead = 4096;
+    static constexpr size_t kHeapBytesPerRead = 576 * 1024;
+    // On hosts with a 32-bit address space 256 MiB, which keeps a read well
+    // inside it (reached by texts over 8 MiB); elsewhere the largest size_t,
+    // at which the budget saturates.
+    static constexpr size_t kMaxHeapBytesPerRead =
+        sizeof(void*) < 8 ? size_t{256} << 20 : static_cast<size_t>(-1);
 
     FlattenableMap();
-    // Releasing a chain of maps nested in map arrays, however long, does not
-    // recurse once per level (see TypedValue's destructor).
+    // Releasing a chain of maps nested in map arrays, however long and however
+    // its maps and values are shared, does not recurse once per level. Each
+    // map is released whole: its destructor (a derived class's included) runs
+    // while its values, and the maps nested in them, are all in place.
     ~FlattenableMap() override;
 
     // Stores `value` under `key`, replacing an entry with the same key.

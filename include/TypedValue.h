@@ -114,7 +114,8 @@ private:
     // not fit in the read's heap budget.
     bool parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Deletes the map list of a map array without recursing once per level
-    // of maps nested in it.
+    // of maps nested in it, however they are shared; a list released while
+    // another is deleted on this thread waits for it in a work list.
     void releaseMapList();
     // Appends the value text to `out` (flatten() without a String8 of its own).
     // `key`, the key the value is stored under ("" for a value written alone),

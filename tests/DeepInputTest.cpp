@@ -205,6 +205,114 @@ TEST(DeepMapsTest, ALoggerThatFlattensStartsAtDepthZero) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Ways a chain of maps can share what it holds: each level's map array holding
+// its child twice, or each level holding one map-array value under two keys.
+enum class Sharing { kChildTwiceInOneArray, kOneArrayUnderTwoKeys };
+
+// A chain of `levels` maps under `root`, shared as `sharing` says.
+void buildSharedChain(const sp<FlattenableMap>& root, int levels, Sharing sharing) {
+    sp<FlattenableMap> level = root;
+    for (int i = 0; i < levels; ++i) {
+        sp<FlattenableMap> next = new FlattenableMap();
+        List<sp<FlattenableMap>> maps = arrayOf(next);
+        if (sharing == Sharing::kChildTwiceInOneArray) maps.push_back(next);
+        level->set("a", maps);
+        if (sharing == Sharing::kOneArrayUnderTwoKeys) {
+            const sp<TypedValue> value = level->get("a");
+            level->set("b", value);
+        }
+        level = next;
+    }
+    level->set("k", 1);
+}
+
+// This library's rule: releasing a chain does not recurse once per level,
+// whatever its maps and values share. 50,000 levels on a 256 KiB stack, in a
+// child process, since an overflow would end it.
+TEST(DeepMapsTest, SharedChainsAreReleasedWithoutRecursion) {
+    for (const Sharing sharing : {Sharing::kChildTwiceInOneArray, Sharing::kOneArrayUnderTwoKeys}) {
+        SCOPED_TRACE(sharing == Sharing::kChildTwiceInOneArray ? "child twice in one array"
+                                                               : "one array under two keys");
+        EXPECT_EXIT(
+            {
+                runOnSmallStack([&] {
+                    sp<FlattenableMap> root = new FlattenableMap();
+                    buildSharedChain(root, 50000, sharing);
+                    root.clear();
+                });
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A map that writes its own text when it is destroyed.
+class FlattensWhenReleased : public FlattenableMap {
+public:
+    explicit FlattensWhenReleased(std::string* text) : mText(text) {}
+    ~FlattensWhenReleased() override { *mText = str(flatten()); }
+
+private:
+    std::string* mText;
+};
+
+// This library's rule: a map is released whole, so a derived destructor that
+// flattens the map sees all its nested maps, also when the map goes as part of
+// a release of nested map arrays (its holder's, theirs, and so on).
+TEST(DeepMapsTest, ADerivedDestructorSeesItsMapWhole) {
+    std::string released;
+    std::string before;
+    {
+        sp<FlattenableMap> root = new FlattenableMap();
+        sp<FlattenableMap> middle = new FlattenableMap();
+        sp<FlattensWhenReleased> derived = new FlattensWhenReleased(&released);
+        buildSharedChain(derived.get(), 3, Sharing::kChildTwiceInOneArray);
+        derived->set("z", 2);
+        List<sp<FlattenableMap>> maps = arrayOf(derived.get());
+        middle->set("m", maps);
+        maps = arrayOf(middle);
+        root->set("m", maps);
+        before = str(derived->flatten());
+        derived.clear();
+        middle.clear();
+        maps.clear();
+    }  // root, the last holder of every map, goes here
+    EXPECT_EQ(before,
+              "a=[a=[a=[k=1@1986621044\\k=1@1986621044]@1634689642\\a=[k=1@1986621044\\"
+              "k=1@1986621044]@1634689642]@1634689642\\a=[a=[k=1@1986621044\\k=1@1986621044]"
+              "@1634689642\\a=[k=1@1986621044\\k=1@1986621044]@1634689642]@1634689642]"
+              "@1634689642;z=2@1986621044");
+    EXPECT_EQ(released, before);
+}
+
+// This library's rule for memory on 32-bit hosts: no read takes more than
+// kMaxHeapBytesPerRead, whatever its text's length, so that it stays inside
+// the address space. A text of empty maps just over the length at which 32
+// bytes per byte pass the cap stops at the cap, which its budget line names.
+TEST(DeepMapsTest, OnAThirtyTwoBitHostAReadStopsAtTheCap) {
+    if (sizeof(void*) >= 8) GTEST_SKIP() << "no cap below the budget on 64-bit hosts";
+    const size_t cap = FlattenableMap::kMaxHeapBytesPerRead;
+    const size_t bytes = cap / FlattenableMap::kHeapBytesPerTextByte + (1u << 20);
+    String8 text;
+    {
+        std::string source = "k=[";
+        source.resize(bytes - 12, '\\');
+        source += "]@1634689642";
+        text = String8(source.c_str(), source.size());
+    }
+    LogCapture log;
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->unflatten(text);
+    ASSERT_EQ(map->size(), 1u);
+    const size_t read = map->get("k")->mValue.mapList->size();
+    EXPECT_GT(read, 0u);
+    EXPECT_LT(read, bytes - 14);
+    const std::string budgetLine = "unflatten over memory budget " + std::to_string(cap) +
+                                   " bytes, text of " + std::to_string(bytes) +
+                                   " bytes: the rest is dropped";
+    EXPECT_EQ(log.lines(), (std::vector<rivo_test::LogLine>{rivo_test::mapError(budgetLine)}));
+}
+
 // This library's rule for memory: a hostile text of 56 MiB (empty maps in a
 // map array, some 120 bytes of heap per byte of text without the budget)
 // returns with what fits in the budget, even in a 32-bit process, which its

@@ -1149,6 +1149,94 @@ TEST(FlattenableMapTest, ReadingStopsAtItsHeapBudget) {
     EXPECT_EQ(lines.back().message.compare(0, counted.size(), counted), 0) << lines.back();
 }
 
+// `count` copies of what `make` returns, in a list.
+template <typename T>
+List<T> copiesOf(size_t count, const std::function<T()>& make) {
+    List<T> list;
+    for (size_t i = 0; i < count; ++i) list.push_back(make());
+    return list;
+}
+
+// This library's rule for memory: the budget's allowance per read covers any
+// text of up to 4 KiB, so every text that flatten() writes of up to 4 KiB
+// reads back whole, whatever it holds: here the most elements of each kind
+// whose map text still fits in 4 KiB.
+TEST(FlattenableMapTest, TextsOfUpTo4KiBReadBackWhole) {
+    constexpr size_t kBytes = 4096;
+    const auto emptyMap = [] { return sp<FlattenableMap>(new FlattenableMap()); };
+    const auto mapOfEmptyEntry = [] {
+        sp<FlattenableMap> map = new FlattenableMap();
+        map->set("", "");
+        return map;
+    };
+    const auto mapOfEmptyArray = [emptyMap] {
+        sp<FlattenableMap> map = new FlattenableMap();
+        List<sp<FlattenableMap>> maps = copiesOf<sp<FlattenableMap>>(1, emptyMap);
+        map->set("k", maps);
+        return map;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FlattenableMap&, size_t)> fill;  // `count` elements
+    };
+    const std::vector<Case> cases = {
+        {"empty maps",
+         [&](FlattenableMap& map, size_t count) {
+             List<sp<FlattenableMap>> maps = copiesOf<sp<FlattenableMap>>(count, emptyMap);
+             map.set("k", maps);
+         }},
+        {"maps of one empty entry",
+         [&](FlattenableMap& map, size_t count) {
+             List<sp<FlattenableMap>> maps = copiesOf<sp<FlattenableMap>>(count, mapOfEmptyEntry);
+             map.set("k", maps);
+         }},
+        {"maps of an array of one empty map",
+         [&](FlattenableMap& map, size_t count) {
+             List<sp<FlattenableMap>> maps = copiesOf<sp<FlattenableMap>>(count, mapOfEmptyArray);
+             map.set("k", maps);
+         }},
+        {"empty strings",
+         [](FlattenableMap& map, size_t count) {
+             List<String8> strings = copiesOf<String8>(count, [] { return String8(); });
+             map.set("k", strings);
+         }},
+        {"int32 zeros",
+         [](FlattenableMap& map, size_t count) {
+             List<int> numbers = copiesOf<int>(count, [] { return 0; });
+             map.set("k", numbers);
+         }},
+        {"entries of short keys",
+         [](FlattenableMap& map, size_t count) {
+             for (size_t i = 0; i < count; ++i) map.set(std::to_string(i).c_str(), true);
+         }},
+    };
+    for (const Case& c : cases) {
+        // The most elements whose text fits.
+        const auto textOf = [&c](size_t count) {
+            sp<FlattenableMap> map = new FlattenableMap();
+            c.fill(*map, count);
+            return str(map->flatten());
+        };
+        // `count` elements fit; `over` do not, once the first loop ends.
+        size_t count = 1;
+        size_t over = 2;
+        while (textOf(over).size() <= kBytes) {
+            count = over;
+            over *= 2;
+        }
+        while (over - count > 1) {
+            const size_t middle = count + (over - count) / 2;
+            (textOf(middle).size() <= kBytes ? count : over) = middle;
+        }
+        const std::string text = textOf(count);
+        SCOPED_TRACE(std::string(c.name) + ": " + std::to_string(count) + " elements, " +
+                     std::to_string(text.size()) + " bytes");
+        LogCapture log;
+        EXPECT_EQ(str(mapOf(text)->flatten()), text);
+        EXPECT_EQ(log.lines(), std::vector<LogLine>{});
+    }
+}
+
 // This library's rule for nesting: a map kMaxNestingDepth deep is left empty
 // with one error line, so text nested far deeper parses on a small stack.
 TEST(FlattenableMapTest, NestingIsCutAtTheDepthBound) {

@@ -89,15 +89,13 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
     return value;
 }
 
-// The heap estimate of one entry read from text but its payload (which
-// TypedValue::parse charges), charged before its value is read: the value
-// object, its place among the gathered entries (with room for the vector's
-// growth and a sort's buffer) and in the map (with a share of the block
-// overhead of a map's first entry), and the key.
-size_t entryCost(size_t keyLength) {
+// The heap an entry read from text takes in its map: its place in the map's
+// array and its key; for the first entry of a map also what the array's
+// block adds (its value is charged apart).
+size_t entryPlaceCost(size_t keyLength, bool first) {
     using maptext::HeapCost;
-    return HeapCost::refCounted<TypedValue>() + 3 * sizeof(PendingEntry) + sizeof(String8) +
-           sizeof(sp<TypedValue>) + 2 * sizeof(size_t) + HeapCost::string(keyLength);
+    return HeapCost::mapSlot() + HeapCost::string(keyLength) +
+           (first ? HeapCost::kMapSlotsOverhead : 0);
 }
 
 using maptext::tFlattenNesting;
@@ -379,7 +377,7 @@ void FlattenableMap::appendText(maptext::TextBuffer& out) const {
 
 void FlattenableMap::unflatten(const String8& text) {
     const char* const end = maptext::textEnd(text);
-    maptext::EntryList read(static_cast<size_t>(end - text.c_str()), maptext::kOverLengthOfEntry);
+    maptext::EntryList read(text.c_str(), end, maptext::kOverLengthOfEntry);
     unflattenAt(text.c_str(), end, 0, read);
     read.finish();
 }
@@ -412,10 +410,9 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
     // bytes of its text (at most kEntriesAhead), instead of growing from none.
     constexpr size_t kEntriesAhead = 1024;
     if (entries.capacity() == 0) {
-        entries.reserve(std::min(static_cast<size_t>(end - text) / 32 + 1, kEntriesAhead));
+        list.reserveEntries(std::min(static_cast<size_t>(end - text) / 32 + 1, kEntriesAhead));
     }
     const size_t base = entries.size();
-    std::unique_ptr<maptext::BracketMatches> bracketMatches;
     bool ascending = true;   // every key above the one before
     bool descending = true;  // every key below the one before
     const char* cursor = text;
@@ -433,7 +430,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
             break;
         }
         const char* const value = equals + 1;
-        const char* const searchStart = maptext::valueEndSearchStart(value, end, bracketMatches);
+        const char* const searchStart = list.valueEndSearchStart(value, end);
         if (observer != nullptr && searchStart == value && value != end && *value == '[') {
             observer->bracketNeverCloses(value);
         }
@@ -449,7 +446,14 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
                 observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
             break;
         }
-        if (!list.charge(entryCost(keyLength))) break;
+        // The entry's place in the map and its key (the first entry of a map
+        // also makes the block of the map's array), then its value, from a
+        // chunk of the read's pool.
+        const size_t placeCost = entryPlaceCost(keyLength, entries.size() == base);
+        if (!list.charge(placeCost + maptext::HeapCost::pooledValue()) || !list.roomForEntry() ||
+            !list.roomForValue()) {
+            break;
+        }
         if (observer != nullptr) observer->entry(cursor, keyLength, value, valueEnd);
         sp<TypedValue> parsed = list.values.newValue();
         if (!parsed->parse(value, valueEnd, depth, list)) break;
@@ -465,9 +469,10 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
             if (order == 0) {
                 // A key equal to the one just before replaces it, as the last
                 // of equal keys wins in any order: a run of one key holds one
-                // value. The value it replaces goes, and its entry's charge.
+                // value. The value it replaces goes, with its charge, and this
+                // entry takes no place of its own.
+                list.refund(placeCost + maptext::heldCost(*previous.value));
                 previous.value = std::move(parsed);
-                list.refund(entryCost(keyLength));
                 replaced = true;
             } else {
                 ascending = ascending && order > 0;
@@ -497,7 +502,7 @@ void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
 namespace maptext {
 
 void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer) {
-    EntryList entries{EntryList::Unbounded{}};
+    EntryList entries(EntryList::Unbounded{}, text, end);
     entries.observer = &observer;
     ReaderAccess::read(map, text, end, entries);
 }

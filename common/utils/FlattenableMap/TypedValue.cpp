@@ -119,7 +119,7 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
     value.mSize = maptext::sizeField(announced);
 }
 
-// The heap estimate of the payload that readPayload (or parse, for a map
+// The heap the payload takes that readPayload (or parse, for a map
 // array) makes for type code `type` at `at` in the value text [text, end): a
 // string, an array's list (its elements are charged one by one), or nothing.
 size_t payloadCost(int32_t type, const char* text, const char* at, const char* end) {
@@ -129,23 +129,77 @@ size_t payloadCost(int32_t type, const char* text, const char* at, const char* e
         case TypedValue::TYPE_INT64:
         case TypedValue::TYPE_FLOAT:
         case TypedValue::TYPE_BOOL: return 0;
-        case TypedValue::TYPE_STRING: return HeapCost::string(static_cast<size_t>(at - text));
+        case TypedValue::TYPE_STRING: return HeapCost::stringValue(static_cast<size_t>(at - text));
         case TypedValue::TYPE_INT32_ARRAY: return HeapCost::list<int>();
         case TypedValue::TYPE_INT64_ARRAY: return HeapCost::list<long long>();
         case TypedValue::TYPE_UINT64_ARRAY: return HeapCost::list<unsigned long long>();
         case TypedValue::TYPE_STRING_ARRAY: return HeapCost::list<String8>();
         case TypedValue::TYPE_MAP_ARRAY: return HeapCost::list<sp<FlattenableMap>>();
-        default: return HeapCost::string(static_cast<size_t>(end - text));  // kept as a string
+        default: return HeapCost::stringValue(static_cast<size_t>(end - text));  // kept as a string
     }
 }
 
+// What the elements of `list` take as a read charges them: a node each, and
+// what `elementCost` adds for one.
+template <typename T, typename ElementCost>
+size_t listCost(const List<T>* list, ElementCost elementCost) {
+    using maptext::HeapCost;
+    if (list == nullptr) return 0;
+    size_t cost = HeapCost::list<T>();
+    for (const T& element : *list) cost += HeapCost::listNode<T>() + elementCost(element);
+    return cost;
+}
+
 }  // namespace
+
+namespace maptext {
+
+// Mirrors what unflattenAt, parse and readPayload charge: the pooled value,
+// its payload (payloadCost) and each element; for each map of a map array its
+// charge as an element, its array's block, and each entry's place, key and
+// value. Maps read are at most FlattenableMap::kMaxNestingDepth deep, so the
+// recursion is bounded.
+size_t heldCost(const TypedValue& value) {
+    const auto nothing = [](const auto&) { return size_t{0}; };
+    size_t cost = HeapCost::pooledValue();
+    switch (value.mType) {
+        case TypedValue::TYPE_STRING:
+            if (value.mValue.stringValue != nullptr)
+                cost += HeapCost::stringValue(value.mValue.stringValue->length());
+            break;
+        case TypedValue::TYPE_INT32_ARRAY: cost += listCost(value.mValue.int32List, nothing); break;
+        case TypedValue::TYPE_INT64_ARRAY: cost += listCost(value.mValue.int64List, nothing); break;
+        case TypedValue::TYPE_UINT64_ARRAY:
+            cost += listCost(value.mValue.uint64List, nothing);
+            break;
+        case TypedValue::TYPE_STRING_ARRAY:
+            cost += listCost(value.mValue.stringList,
+                             [](const String8& e) { return HeapCost::string(e.length()); });
+            break;
+        case TypedValue::TYPE_MAP_ARRAY:
+            cost += listCost(value.mValue.mapList, [](const sp<FlattenableMap>& map) {
+                size_t mapCost = HeapCost::refCounted<FlattenableMap>();
+                if (map == nullptr) return mapCost;
+                if (map->size() != 0) mapCost += HeapCost::kMapSlotsOverhead;
+                for (size_t i = 0; i < map->size(); ++i) {
+                    mapCost += HeapCost::mapSlot() + HeapCost::string(map->keyAt(i).length()) +
+                               heldCost(*map->valueAt(i));
+                }
+                return mapCost;
+            });
+            break;
+        default: break;
+    }
+    return cost;
+}
+
+}  // namespace maptext
 
 TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
 
 TypedValue::TypedValue(const String8& text) : TypedValue() {
     const char* const end = maptext::textEnd(text);
-    maptext::EntryList read(static_cast<size_t>(end - text.c_str()), maptext::kOverLengthOfElement);
+    maptext::EntryList read(text.c_str(), end, maptext::kOverLengthOfElement);
     parse(text.c_str(), end, 0, read);
     read.finish();
 }
@@ -156,32 +210,35 @@ sp<TypedValue> TypedValue::create(const String8& text) {
 
 namespace {
 
-// Moves the map-array values of the maps in `maps` that nothing else holds
-// (strong count 1), and that hold map arrays only they hold, to `pending`,
-// leaving null in their place.
-void takeSoleMapArrays(List<sp<FlattenableMap>>& maps, std::vector<sp<TypedValue>>& pending) {
-    for (sp<FlattenableMap>& map : maps) {
-        if (map == nullptr || map->getStrongCount() != 1) continue;
-        maptext::ReaderAccess::takeSoleMapArrays(*map, pending);
-    }
-}
+// The map lists whose deletion waits for the release running on this thread
+// (see releaseMapList); null while none runs.
+thread_local std::vector<List<sp<FlattenableMap>>*>* tDeferredMapLists = nullptr;
 
 }  // namespace
 
-// This library's rule: releasing a chain of maps nested in map arrays does
-// not recurse once per level. The map arrays that only the maps of this
-// array hold (and those that only their maps hold, and so on) are taken out
-// into a work list and released one after another; each release then meets
-// no deeper map array of its own.
+// This library's rule: releasing maps nested in map arrays does not recurse
+// once per level, however the maps and values are shared. The first map list
+// released on a thread is deleted here, and every map list released while
+// that runs (by the maps it lets go, and theirs) waits in a work list until
+// the one before is deleted. So each map is released whole: its own
+// destructor, and a derived class's, runs before any of its values goes, and
+// meets every nested map as it was.
 void TypedValue::releaseMapList() {
-    std::vector<sp<TypedValue>> pending;
-    takeSoleMapArrays(*mValue.mapList, pending);
-    while (!pending.empty()) {
-        sp<TypedValue> value = std::move(pending.back());
-        pending.pop_back();
-        if (value->mValue.mapList != nullptr) takeSoleMapArrays(*value->mValue.mapList, pending);
+    List<sp<FlattenableMap>>* const list = mValue.mapList;
+    mValue.mapList = nullptr;
+    if (tDeferredMapLists != nullptr) {
+        tDeferredMapLists->push_back(list);
+        return;
     }
-    delete mValue.mapList;
+    std::vector<List<sp<FlattenableMap>>*> deferred;
+    tDeferredMapLists = &deferred;
+    delete list;
+    while (!deferred.empty()) {
+        List<sp<FlattenableMap>>* const next = deferred.back();
+        deferred.pop_back();
+        delete next;
+    }
+    tDeferredMapLists = nullptr;
 }
 
 TypedValue::~TypedValue() {
@@ -338,10 +395,7 @@ bool TypedValue::parse(const char* text, const char* end, int depth, maptext::En
             using maptext::HeapCost;
             // The map and its node in the list (its entries are charged as
             // they are read).
-            if (!entries.charge(HeapCost::refCounted<FlattenableMap>() +
-                                HeapCost::listNode<sp<FlattenableMap>>())) {
-                return false;
-            }
+            if (!entries.charge(HeapCost::mapElement())) return false;
             sp<FlattenableMap> map = new FlattenableMap();
             map->unflattenAt(b, e, depth + 1, entries);
             list->push_back(std::move(map));

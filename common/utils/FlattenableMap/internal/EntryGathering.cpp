@@ -9,19 +9,36 @@
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
-EntryList::EntryList(size_t textLength, const char* reader)
+namespace {
+
+// The budget of a read of `textLength` bytes: kHeapBytesPerTextByte per byte
+// plus kHeapBytesPerRead, at most kMaxHeapBytesPerRead (saturating: no
+// length overflows it).
+size_t readBudget(size_t textLength) {
+    constexpr size_t kCap = FlattenableMap::kMaxHeapBytesPerRead;
+    constexpr size_t kPerRead = FlattenableMap::kHeapBytesPerRead;
+    static_assert(kCap >= kPerRead, "the cap leaves a read its allowance");
+    if (textLength > (kCap - kPerRead) / FlattenableMap::kHeapBytesPerTextByte) return kCap;
+    return textLength * FlattenableMap::kHeapBytesPerTextByte + kPerRead;
+}
+
+}  // namespace
+
+EntryList::EntryList(const char* text, const char* end, const char* reader)
     : mReader(reader),
-      mTextLength(textLength),
-      mBudget(textLength <= (SIZE_MAX - FlattenableMap::kHeapBytesPerRead) /
-                                FlattenableMap::kHeapBytesPerTextByte
-                  ? textLength * FlattenableMap::kHeapBytesPerTextByte +
-                        FlattenableMap::kHeapBytesPerRead
-                  : SIZE_MAX),
+      mTextEnd(end),
+      mTextLength(static_cast<size_t>(end - text)),
+      mBudget(readBudget(mTextLength)),
       mBudgetLeft(mBudget),
       mLines(FlattenableMap::kMaxLogLines) {}
 
-EntryList::EntryList(Unbounded)
-    : mReader(""), mTextLength(0), mBudget(SIZE_MAX), mBudgetLeft(SIZE_MAX), mLines(SIZE_MAX) {}
+EntryList::EntryList(Unbounded, const char* text, const char* end)
+    : mReader(""),
+      mTextEnd(end),
+      mTextLength(static_cast<size_t>(end - text)),
+      mBudget(SIZE_MAX),
+      mBudgetLeft(SIZE_MAX),
+      mLines(SIZE_MAX) {}
 
 void EntryList::finish() const {
     if (mLines.leftOut() != 0) logLinesLeftOut(mReader, mLines.leftOut());
@@ -29,19 +46,44 @@ void EntryList::finish() const {
 
 __attribute__((noinline)) void EntryList::overBudget() {
     if (!mOverBudget) logOverBudget(mReader, mBudget, mTextLength);
+    // Nothing more fits: every later charge fails.
+    mBudgetLeft = 0;
     mOverBudget = true;
 }
 
-BracketMatches::BracketMatches(const char* begin, const char* end) {
-    std::vector<size_t> open;  // pairs whose '[' is not closed yet
+bool EntryList::growEntries(size_t capacity) {
+    const size_t before = entries.capacity();
+    if (!charge(HeapCost::gathered(capacity))) return false;
+    entries.reserve(capacity);
+    refund(HeapCost::gathered(before));
+    return true;
+}
+
+void EntryList::indexBrackets(const char* from) {
+    if (charge(BracketMatches::heapCost(from, mTextEnd)))
+        mBrackets.reset(new BracketMatches(from, mTextEnd));
+}
+
+BracketMatches::BracketMatches(const char* begin, const char* end)
+    : mBegin(begin), mCloses(new size_t[countByte(begin, end, '[')]), mCounted(begin) {
+    // While a '[' is open its slot links to the one open below it (kNone for
+    // none); once closed it holds its ']'.
+    size_t open = kNone;  // the innermost '[' still open
+    size_t next = 0;      // the next '[' met
     for (const char* p = begin; p != end; ++p) {
         if (*p == '[') {
-            open.push_back(mPairs.size());
-            mPairs.push_back({p, nullptr});
-        } else if (*p == ']' && !open.empty()) {
-            mPairs[open.back()].close = p;
-            open.pop_back();
+            mCloses[next] = open;
+            open = next++;
+        } else if (*p == ']' && open != kNone) {
+            const size_t below = mCloses[open];
+            mCloses[open] = static_cast<size_t>(p - begin);
+            open = below;
         }
+    }
+    while (open != kNone) {
+        const size_t below = mCloses[open];
+        mCloses[open] = kNone;
+        open = below;
     }
 }
 
@@ -54,8 +96,12 @@ __attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<Pending
     if (descending && !ascending) {
         std::reverse(first, entries.end());
     } else if (!sorted) {
-        std::stable_sort(first, entries.end(), [](const PendingEntry& a, const PendingEntry& b) {
-            return compareKeys(a, b) < 0;
+        // Stable without a buffer of its own: the keys lie in the text in
+        // the order they were gathered, so of equal keys the one at the
+        // lower address comes first.
+        std::sort(first, entries.end(), [](const PendingEntry& a, const PendingEntry& b) {
+            const int order = compareKeys(a, b);
+            return order != 0 ? order < 0 : a.key < b.key;
         });
     }
     // Of equal keys the last in the text wins: the sort kept them in text

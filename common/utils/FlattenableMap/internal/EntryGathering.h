@@ -62,24 +62,42 @@ inline int compareKeys(const PendingEntry& a, const PendingEntry& b) {
 }
 
 // The heap one block of `bytes` takes: the allocator's word before it, and
-// rounded up to two words, at least four words (glibc's malloc on 32 and 64
-// bits; bionic's allocators take no more for the sizes met here).
+// rounded up to two words, at least four words; a block of 128 KiB or more
+// (which glibc maps apart) rounded up to whole pages of 4 KiB. That is
+// glibc's malloc on 32 and 64 bits; bionic's allocators take no more for the
+// sizes met here.
 constexpr size_t heapBlockCost(size_t bytes) {
     constexpr size_t kWord = sizeof(size_t);
+    constexpr size_t kMappedBlock = size_t{128} << 10;
+    constexpr size_t kPage = 4096;
+    if (bytes >= kMappedBlock) return (bytes + kWord + kPage - 1) & ~(kPage - 1);
     const size_t block = (bytes + kWord + 2 * kWord - 1) & ~(2 * kWord - 1);
     return block < 4 * kWord ? 4 * kWord : block;
 }
 
-// Estimates of the heap the reader's objects take, the larger of the
-// stand-in's and the platform's where they differ, from the sizes of the
-// objects on the host being built for.
+// What the reader's objects take on the heap, the larger of the stand-in's
+// and the platform's where they differ, from the sizes of the objects on the
+// host being built for. Measured with a counting allocator (glibc) on x86-64
+// with both builds and on 32-bit ARM with the stand-in: each figure below is
+// at least what was measured.
 struct HeapCost {
-    // A reference-counted object: its block, and the block of counts that the
-    // platform's RefBase makes beside it (the stand-in's has none).
+    // The block of counts that the platform's RefBase makes beside each
+    // object (the stand-in's keeps its count inside): 32 bytes on x86-64.
+    static constexpr size_t kCountBlock = heapBlockCost(sizeof(void*) + 4 * sizeof(int32_t));
+    // The header of a buffer the platform shares (a String8's bytes, the
+    // array of a KeyedVector): 24 bytes on x86-64.
+    static constexpr size_t kSharedBufferHeader = 4 * sizeof(uint32_t) + sizeof(size_t);
+
+    // A reference-counted object: its block, and the platform's count block.
     template <typename T>
     static constexpr size_t refCounted() {
-        return heapBlockCost(sizeof(T)) + heapBlockCost(4 * sizeof(void*));
+        return heapBlockCost(sizeof(T)) + kCountBlock;
     }
+    // A value from the read's pool: its count block (its slot is charged with
+    // its chunk, valueChunk()).
+    static constexpr size_t pooledValue() { return kCountBlock; }
+    // A chunk of the value pool.
+    static constexpr size_t valueChunk() { return heapBlockCost(sizeof(ValueChunk)); }
     // A String8 of `length` bytes: none when empty. A String8 larger than a
     // pointer (the stand-in's) keeps texts of up to its size less two words
     // and the zero inside itself, longer ones in a block of their bytes and
@@ -90,7 +108,11 @@ struct HeapCost {
         if (sizeof(String8) > sizeof(const char*)) {
             return length < sizeof(String8) - 2 * sizeof(void*) ? 0 : heapBlockCost(length + 1);
         }
-        return heapBlockCost(length + 1 + 4 * sizeof(uint32_t) + sizeof(size_t));
+        return heapBlockCost(length + 1 + kSharedBufferHeader);
+    }
+    // The String8 of a string value, made with new, holding `length` bytes.
+    static constexpr size_t stringValue(size_t length) {
+        return heapBlockCost(sizeof(String8)) + string(length);
     }
     // One node of a List<T>: two links and the element.
     template <typename T>
@@ -102,6 +124,75 @@ struct HeapCost {
     static constexpr size_t list() {
         return heapBlockCost(sizeof(List<T>)) + listNode<T>();
     }
+    // One entry's place in the array of a map (KeyedVector), and what the
+    // array's block adds to its entries once per map (header and rounding).
+    static constexpr size_t mapSlot() { return sizeof(String8) + sizeof(sp<TypedValue>); }
+    static constexpr size_t kMapSlotsOverhead = heapBlockCost(kSharedBufferHeader);
+    // A map of a map array: the map and its node in the list.
+    static constexpr size_t mapElement() {
+        return refCounted<FlattenableMap>() + listNode<sp<FlattenableMap>>();
+    }
+    // The array of `count` gathered entries.
+    static constexpr size_t gathered(size_t count) {
+        return count == 0 ? 0 : heapBlockCost(count * sizeof(PendingEntry));
+    }
+};
+
+// This library's rule: any text of up to kReadWholeBytes reads whole. The
+// units of text that cost the most per byte are a '\' in a map array (an
+// empty map) and "=\" there (a map of one entry, empty key and empty string;
+// two bytes); kFixedReadCost is what a read takes besides its elements at
+// most (its top entry, the first value chunk, the entries' room ahead).
+inline constexpr size_t kReadWholeBytes = 4096;
+inline constexpr size_t kFixedReadCost = 16 * 1024;
+inline constexpr size_t kEmptyMapByte = HeapCost::mapElement();
+// A value's share of its chunk, and the two bytes of "=\" halved, rounded up.
+inline constexpr size_t kChunkShare =
+    (HeapCost::valueChunk() + kValuesPerChunk - 1) / kValuesPerChunk;
+inline constexpr size_t kEmptyEntryMapByte =
+    (HeapCost::mapElement() + HeapCost::mapSlot() + HeapCost::kMapSlotsOverhead +
+     HeapCost::pooledValue() + kChunkShare + HeapCost::stringValue(0) + 1) /
+    2;
+inline constexpr size_t kCostliestByte =
+    kEmptyMapByte > kEmptyEntryMapByte ? kEmptyMapByte : kEmptyEntryMapByte;
+static_assert(FlattenableMap::kHeapBytesPerRead >=
+                  kReadWholeBytes * (kCostliestByte - FlattenableMap::kHeapBytesPerTextByte) +
+                      kFixedReadCost,
+              "a text of up to 4 KiB reads whole");
+
+// The ']' that matches each '[' of a text from some point on, found in one
+// pass, so that a text of many '[' that never close is still read in time
+// linear in its length. The match of a '[' lies wherever a bracket scan from
+// it first closes, whatever the scan started from, so one index of the rest
+// of the read's text answers the values of every map in it. It holds one
+// word per '[' (the array is also the stack of the ones still open while it
+// is built).
+class BracketMatches {
+public:
+    // The heap the index of [begin, end) takes: one block of a word per '['.
+    static size_t heapCost(const char* begin, const char* end) {
+        return heapBlockCost(countByte(begin, end, '[') * sizeof(size_t));
+    }
+    // Indexes [begin, end).
+    BracketMatches(const char* begin, const char* end);
+
+    // The ']' that matches the '[' at `bracket` (at or after the index's
+    // begin) before `end`, or null when none does. Each call asks for a '['
+    // after the one before.
+    const char* closeOf(const char* bracket, const char* end) {
+        mOrdinal += countByte(mCounted, bracket, '[');
+        mCounted = bracket;
+        const size_t close = mCloses[mOrdinal];
+        return close != kNone && mBegin + close < end ? mBegin + close : nullptr;
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    const char* mBegin;
+    std::unique_ptr<size_t[]> mCloses;  // of each '[' in order: its ']' from mBegin, or kNone
+    const char* mCounted;               // the '[' before it are counted in mOrdinal
+    size_t mOrdinal = 0;
 };
 
 // The state of one read of a map or value text. One list serves a map and
@@ -114,20 +205,23 @@ struct HeapCost {
 //  - log lines: the first FlattenableMap::kMaxLogLines that mayLog() admits
 //    are written, the others only counted (LogLineCap); finish() writes one
 //    line with that count;
-//  - heap: the objects the read makes are charged by their estimated cost
-//    (HeapCost) against a budget of FlattenableMap::kHeapBytesPerTextByte
-//    times the text's length plus FlattenableMap::kHeapBytesPerRead. The
-//    first charge that does not fit logs one error line (always written) and
-//    sets overBudget(); the reader then makes nothing more.
+//  - heap: each object the read makes is charged what it takes (HeapCost)
+//    before it is made, against a budget of
+//    FlattenableMap::kHeapBytesPerTextByte times the text's length plus
+//    FlattenableMap::kHeapBytesPerRead, at most
+//    FlattenableMap::kMaxHeapBytesPerRead; what goes during the read is
+//    given back. The first charge that does not fit logs one error line
+//    (always written) and sets isOverBudget(); no later charge fits, and the
+//    reader makes nothing more.
 class EntryList {
 public:
-    // A read of a text of `textLength` bytes; `reader` is "" for a map text,
+    // A read of the text [text, end); `reader` is "" for a map text,
     // "TypedValue " for a value text (the start of its log lines).
-    EntryList(size_t textLength, const char* reader);
-    // A read without either bound (`rivo-utils check`, which reports what
-    // the text holds, however much).
+    EntryList(const char* text, const char* end, const char* reader);
+    // A read of [text, end) without either bound (`rivo-utils check`, which
+    // reports what the text holds, however much).
     struct Unbounded {};
-    explicit EntryList(Unbounded);
+    EntryList(Unbounded, const char* text, const char* end);
 
     std::vector<PendingEntry> entries;
     ReadObserver* observer = nullptr;
@@ -147,14 +241,59 @@ public:
     }
     // Gives back `bytes` charged for an object that has gone.
     void refund(size_t bytes) { mBudgetLeft += bytes; }
+    // Takes a new chunk of values from the budget when the next value needs
+    // one; false when it does not fit.
+    bool roomForValue() { return !values.needsChunk() || charge(HeapCost::valueChunk()); }
+    // Makes room for one more entry in `entries`, charging the larger array
+    // when it grows (the smaller one is given back once the entries moved);
+    // false (over the budget) when that does not fit.
+    bool roomForEntry() {
+        const size_t capacity = entries.capacity();
+        if (entries.size() < capacity) return true;
+        return growEntries(capacity < 8 ? 8 : 2 * capacity);
+    }
+    // Makes room ahead for `count` entries when the budget has it; nothing
+    // when it does not.
+    void reserveEntries(size_t count) {
+        if (count > entries.capacity() && HeapCost::gathered(count) <= mBudgetLeft) {
+            growEntries(count);
+        }
+    }
     bool isOverBudget() const { return mOverBudget; }
+
+    // Where the search for the ';' that ends the value starting at `value`
+    // (below `end`, or at it) starts: at the ']' that matches a leading '[',
+    // so that an array keeps its inner ';' and '='. This library's rule for a
+    // '[' that never closes: the search starts at the value's first byte, as
+    // for a value without brackets, so that the entry does not swallow the
+    // entries after it. The first such '[' of the read makes the index of
+    // brackets (BracketMatches) that answers every later one, charged to the
+    // budget: when it does not fit, the read is over its budget and no later
+    // charge succeeds.
+    const char* valueEndSearchStart(const char* value, const char* end) {
+        if (value == end || *value != '[') return value;
+        if (mBrackets != nullptr) {
+            const char* const close = mBrackets->closeOf(value, end);
+            return close != nullptr ? close : value;
+        }
+        const char* const close = matchingBracket(value, end);
+        if (close != nullptr) return close;
+        indexBrackets(value + 1);
+        return value;
+    }
     // Ends the read: writes the line counting the log lines left out, if any.
     void finish() const;
 
 private:
     void overBudget();
+    // Makes the index of brackets of [from, the end of the read's text).
+    void indexBrackets(const char* from);
+    // Grows `entries` to `capacity`, charged; false when it does not fit.
+    bool growEntries(size_t capacity);
 
     const char* mReader;
+    const char* mTextEnd;
+    std::unique_ptr<BracketMatches> mBrackets;  // made at the first '[' that never closes
     size_t mTextLength;
     size_t mBudget;
     size_t mBudgetLeft;
@@ -162,49 +301,10 @@ private:
     bool mOverBudget = false;
 };
 
-// The matching ']' of every '[' in [begin, end), found in one pass. It is
-// made once a bracket scan has run to the end of a text without closing:
-// from then on every '[' is answered from it, so that a text of many '[' that
-// never close is still read in time linear in its length.
-class BracketMatches {
-public:
-    BracketMatches(const char* begin, const char* end);
-
-    // The ']' that matches the '[' at `bracket`, or null when none does.
-    // Each call asks for a '[' after the one before.
-    const char* closeOf(const char* bracket) {
-        while (mNext < mPairs.size() && mPairs[mNext].open < bracket) ++mNext;
-        return mNext < mPairs.size() && mPairs[mNext].open == bracket ? mPairs[mNext].close
-                                                                      : nullptr;
-    }
-
-private:
-    struct Pair {
-        const char* open;
-        const char* close;
-    };
-    std::vector<Pair> mPairs;  // in the order of their '['
-    size_t mNext = 0;
-};
-
-// Where the search for the ';' that ends the value starting at `value` (below
-// `end`, or at it) starts: at the ']' that matches a leading '[', so that an
-// array keeps its inner ';' and '='. This library's rule for a '[' that never
-// closes: the search starts at the value's first byte, as for a value without
-// brackets, so that the entry does not swallow the entries after it.
-// `matches` is made at the first such '[' and answers all later ones.
-inline const char* valueEndSearchStart(const char* value, const char* end,
-                                       std::unique_ptr<BracketMatches>& matches) {
-    if (value == end || *value != '[') return value;
-    if (matches != nullptr) {
-        const char* const close = matches->closeOf(value);
-        return close != nullptr ? close : value;
-    }
-    const char* const close = matchingBracket(value, end);
-    if (close != nullptr) return close;
-    matches.reset(new BracketMatches(value + 1, end));
-    return value;
-}
+// What a read charged for `value`, made by that read, and for all it holds,
+// as it holds it now (TypedValue.cpp): given back when a later value of the
+// same key replaces it.
+size_t heldCost(const TypedValue& value);
 
 using Entries = KeyedVector<String8, sp<TypedValue>>;
 

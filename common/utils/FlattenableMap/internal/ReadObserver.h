@@ -69,24 +69,11 @@ public:
 // exported by librivo_utils: the tool links the library's objects.
 void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer);
 
-// The reader's entry point for readObserved(), and the release of nested
-// maps by TypedValue's destructor (a friend of FlattenableMap).
+// The reader's entry point for readObserved() (a friend of FlattenableMap).
 class ReaderAccess {
 public:
     static void read(FlattenableMap& map, const char* text, const char* end, EntryList& entries) {
         map.unflattenAt(text, end, 0, entries);
-    }
-    // Moves the map-array values of `map` that nothing else holds (strong
-    // count 1) to `pending`, leaving null in their place.
-    template <typename Pending>
-    static void takeSoleMapArrays(FlattenableMap& map, Pending& pending) {
-        for (size_t i = 0; i < map.mMap.size(); ++i) {
-            const sp<TypedValue>& value = map.mMap.valueAt(i);
-            if (value != nullptr && value->mType == TypedValue::TYPE_MAP_ARRAY &&
-                value->getStrongCount() == 1) {
-                pending.push_back(std::move(map.mMap.editValueAt(i)));
-            }
-        }
     }
 };
 

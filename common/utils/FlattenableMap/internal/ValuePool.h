@@ -65,6 +65,8 @@ public:
     // is taken when there is none. Deleted as any TypedValue. Out of memory
     // ends the process.
     TypedValue* newValue();
+    // Whether the next newValue() takes a new chunk.
+    bool needsChunk() const { return mChunk == nullptr; }
 
     // Gives back the slots of the current chunk not handed out yet; the next
     // newValue() takes a new chunk.
