@@ -195,6 +195,33 @@ private:
     size_t mOrdinal = 0;
 };
 
+// Where the search for the ';' that ends the value at `value` (below `end`)
+// starts, by the rule that EntryList::valueEndSearchStart states. `index` is
+// the index of brackets made so far, null until the first '[' that never
+// closes, which calls `makeIndex(from)` to index [from, the text's end).
+template <typename MakeIndex>
+const char* searchStartByBrackets(const char* value, const char* end, BracketMatches* index,
+                                  MakeIndex makeIndex) {
+    if (value == end || *value != '[') return value;
+    if (index != nullptr) {
+        const char* const close = index->closeOf(value, end);
+        return close != nullptr ? close : value;
+    }
+    const char* const close = matchingBracket(value, end);
+    if (close != nullptr) return close;
+    makeIndex(value + 1);
+    return value;
+}
+
+// The same outside a read (the writer's checks of a text it wrote): the
+// index `matches`, of [value, end) on, is made uncharged when needed.
+inline const char* valueEndSearchStart(const char* value, const char* end,
+                                       std::unique_ptr<BracketMatches>& matches) {
+    return searchStartByBrackets(value, end, matches.get(), [&](const char* from) {
+        matches.reset(new BracketMatches(from, end));
+    });
+}
+
 // The state of one read of a map or value text. One list serves a map and
 // all the maps nested in its values; each map read works at the end of the
 // list and leaves it as it found it. `observer`, null in the normal path, is
@@ -271,15 +298,8 @@ public:
     // budget: when it does not fit, the read is over its budget and no later
     // charge succeeds.
     const char* valueEndSearchStart(const char* value, const char* end) {
-        if (value == end || *value != '[') return value;
-        if (mBrackets != nullptr) {
-            const char* const close = mBrackets->closeOf(value, end);
-            return close != nullptr ? close : value;
-        }
-        const char* const close = matchingBracket(value, end);
-        if (close != nullptr) return close;
-        indexBrackets(value + 1);
-        return value;
+        return searchStartByBrackets(value, end, mBrackets.get(),
+                                     [this](const char* from) { indexBrackets(from); });
     }
     // Ends the read: writes the line counting the log lines left out, if any.
     void finish() const;
