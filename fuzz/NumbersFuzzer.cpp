@@ -103,8 +103,10 @@ void checkIntegers(const std::string& text) {
 void checkSize(const String8& text) {
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.c_str());
     const unsigned char* const end = begin + text.length();
+    // The 'x' is looked for as String8::find looks: in the text up to its
+    // first zero byte.
     const unsigned char* x =
-        static_cast<const unsigned char*>(std::memchr(begin, 'x', text.length()));
+        static_cast<const unsigned char*>(std::memchr(begin, 'x', std::strlen(text.c_str())));
     int width = 0x1234;
     int height = 0x5678;
     const int result = CoreUtils::getSize(text, width, height);
