@@ -13,11 +13,7 @@
 #include <TypedValue.h>
 #include <utils/RefBase.h>
 
-#include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/NumberRules.h"
-#include "FlattenableMap/internal/ReadObserver.h"
-#include "FlattenableMap/internal/TextBuffer.h"
-#include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/ToolSeam.h"
 #include "Text.h"
 
 namespace rivo_tool {
