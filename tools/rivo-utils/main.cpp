@@ -456,7 +456,7 @@ void configureEvent(CLI::App& sub, Options& o) {
     sub.footer(std::string(kNumberHelp) +
                "\nA code prints its name; code 0 has the empty name: the output is an empty line.\n"
                "A name (any text that is no number) prints its code in decimal.\n"
-               "--list: each code from -65536 to 65535 whose name no other code shares.\n\n" +
+               "--list: each code that has a name of its own.\n\n" +
                kExitHelp);
 }
 

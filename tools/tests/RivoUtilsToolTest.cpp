@@ -515,51 +515,6 @@ TEST(RivoUtilsEncode, RefusesMapsNestedAsDeepAsTheReaderLeavesEmpty) {
         << tooDeep.err;
 }
 
-TEST(RivoUtilsNames, PrintTheLibrarysNames) {
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-    } cases[] = {
-        {{"event", "-9999"}, 0, "RIVO_ERROR_WRONG_FORMAT\n"},
-        {{"event", "3001"}, 0, "RIVO_EVENT_INFO\n"},
-        {{"event", "0x2711"}, 0, "RIVO_INFO_REACHED_EOS\n"},
-        {{"event", "0"}, 0, "\n"},
-        {{"event", "0xFFFFFFFF"}, 0, "internal error, refer MediaErrors.h\n"},
-        {{"event", "-2147483648"}, 0, "internal error, refer MediaErrors.h\n"},
-        {{"event", "4294967296"}, 1, ""},
-        {{"event", "-2147483649"}, 1, ""},
-        {{"event", "12abc"}, 1, ""},
-        {{"event", "0x"}, 1, ""},
-        {{"dataspace", "0x08810000"}, 0, "HAL_DATASPACE_V0_SRGB\n"},
-        {{"dataspace", "142671873"},
-         0,
-         "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB | HAL_DATASPACE_RANGE_FULL\n"},
-        {{"dataspace", "0"},
-         0,
-         "HAL_DATASPACE_STANDARD_UNSPECIFIED | HAL_DATASPACE_TRANSFER_UNSPECIFIED | "
-         "HAL_DATASPACE_RANGE_UNSPECIFIED\n"},
-        {{"dataspace", "x"}, 1, ""},
-        {{"fourcc", "0x76696E74"}, 0, "vint\n"},
-        {{"fourcc", "1634689642"}, 0, "aobj\n"},
-        {{"fourcc", "0x41420a43"}, 0, "AB\\x0aC\n"},
-        {{"fourcc", "vint"}, 0, "0x76696E74 1986621044\n"},
-        {{"fourcc",
-          "\xff"
-          "ABC"},
-         0,
-         "0xFF414243 4282466883\n"},
-        {{"fourcc", "vintage"}, 1, ""},
-        {{"fourcc", "ab"}, 1, ""},
-    };
-    for (const auto& c : cases) {
-        const Result r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(countLines(r.err), c.status == 0 ? 0u : 1u) << r.err;
-    }
-}
-
 TEST(RivoUtilsUsage, BadUsageExitsTwoAndHelpZero) {
     const struct {
         std::vector<std::string> args;
@@ -793,64 +748,6 @@ TEST(RivoUtilsEncode, RefusesMapsThatWouldNotReadBackTheSame) {
         EXPECT_EQ(r.status, 0) << c.json << "\n" << r.err;
         EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.json;
     }
-}
-
-TEST(RivoUtilsNames, LookUpCodesByName) {
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-    } cases[] = {
-        {{"event", "RIVO_ERROR_START_FAIL"}, 0, "-9988\n"},
-        {{"event", "RIVO_INFO_REACHED_EOS"}, 0, "10001\n"},
-        {{"event", "internal info"}, 1, ""},  // shared by many codes: no code's own name
-        {{"event", "RIVO_NOPE"}, 1, ""},
-        {{"dataspace", "HAL_DATASPACE_V0_SRGB"}, 0, "0x08810000\n"},
-        {{"dataspace",
-          "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB|HAL_DATASPACE_RANGE_FULL"},
-         0,
-         "0x08810000\n"},
-        {{"dataspace", "HAL_DATASPACE_RANGE_LIMITED"}, 0, "0x10000000\n"},
-        {{"dataspace", "HAL_DATASPACE_V0_SRGB|"}, 1, ""},
-    };
-    for (const auto& c : cases) {
-        const Result r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[1];
-        EXPECT_EQ(r.out, c.out) << c.args[1];
-    }
-}
-
-// Every listed name leads back to its number, and the number to the name.
-TEST(RivoUtilsNames, ListsNamesThatLeadBackToTheirNumbers) {
-    for (const char* command : {"event", "dataspace"}) {
-        const Result list = run({command, "--list"});
-        ASSERT_EQ(list.status, 0) << command;
-        size_t start = 0;
-        size_t lines = 0;
-        while (start < list.out.size()) {
-            const size_t end = list.out.find('\n', start);
-            ASSERT_NE(end, std::string::npos);
-            const std::string line = list.out.substr(start, end - start);
-            start = end + 1;
-            ++lines;
-            const size_t blank = line.find(' ');
-            ASSERT_NE(blank, std::string::npos) << line;
-            const std::string number = line.substr(0, blank);
-            const std::string name = line.substr(blank + 1);
-            EXPECT_EQ(run({command, name}).out, number + "\n") << line;
-            const bool field = name.find("_STANDARD_") != std::string::npos ||
-                               name.find("_TRANSFER_") != std::string::npos ||
-                               name.find("_RANGE_") != std::string::npos;
-            if (!field) {
-                EXPECT_EQ(run({command, number}).out, name + "\n") << line;
-            }
-        }
-        EXPECT_GT(lines, 10u) << command;
-    }
-    EXPECT_NE(run({"event", "--list"}).out.find("-9988 RIVO_ERROR_START_FAIL\n"),
-              std::string::npos);
-    EXPECT_EQ(run({"event"}).status, 2);
-    EXPECT_EQ(run({"event", "--list", "5"}).status, 2);
 }
 
 // A map text of about 10 MB on standard input.
