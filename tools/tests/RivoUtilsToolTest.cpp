@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ToolRunner.h"
+#include "ToolTestTexts.h"
 
 namespace {
 
@@ -15,19 +16,8 @@ using rivo_tool_test::Result;
 using rivo_tool_test::run;
 using rivo_tool_test::TempFile;
 
-// Every one of the ten types, a map array of two maps, one of which holds a
-// map array of one map.
-const char kAllTypes[] =
-    "b=true@1986161774;"
-    "f=1.5@1986423924;"
-    "i=-7@1986621044;"
-    "ia=[1,-2,3]@1634299508;"
-    "l=-9007199254740993@1986817639;"
-    "la=[5000000000,-1]@1634496103;"
-    "m=[k=1@1986621044;s=x@1987277938\\n=[z=0@1986621044]@1634689642]@1634689642;"
-    "s=cam 0@1987277938;"
-    "sa=[a,b c]@1634956402;"
-    "ua=[-1,7]@1635085422";
+using rivo_tool_test::kAllTypes;
+using rivo_tool_test::nestedText;
 
 TEST(RivoUtilsDecode, TreeShowsEveryTypeAndNestedMapsWithTheirIndex) {
     const Result r = run({"decode", kAllTypes});
@@ -256,162 +246,32 @@ TEST(RivoUtilsEncode, RefusesWhatTheMapRefusesNamingTheKey) {
     }
 }
 
-// Maps nested `depth` map arrays deep, the innermost holding z=1.
-std::string nestedText(int depth) {
-    std::string text = "z=1@1986621044";
-    for (int i = 0; i < depth; ++i) text = "k=[" + text + "]@1634689642";
-    return text;
-}
-
-// The path of the map `depth` map arrays "k" deep: "k[0].k[0]...k[0]".
-std::string deepPath(int depth) {
-    std::string path = "k[0]";
-    for (int i = 1; i < depth; ++i) path += ".k[0]";
-    return path;
-}
-
-TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
+// check's exit statuses: 0 when clean, 1 with the count on stderr when it
+// finds anything. What it finds is tested by calling it (ToolCheckTest.cpp).
+TEST(RivoUtilsCheck, ExitsOneWithTheCountOfFindings) {
     const struct {
-        std::string text;
-        std::string findings;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string err;
     } cases[] = {
-        {kAllTypes, ""},
-        {"b=2@1986621044;a=1@1986621044;b=3@1986621044",
-         "offset 30: key b: repeated key b (first at offset 0): the last one wins\n"},
-        {"c=1@1986621044;b=1@1986621044;b=2@1986621044",
-         "offset 30: key b: repeated key b (first at offset 15): the last one wins\n"},
-        {"k=[x@1987277938;z=1@1986621044",
-         "offset 2: key k: this '[' never closes; the value ends at the next ';'\n"},
-        {"a=1;b=2@9",
-         "offset 2: key a: value without '@': read as a string holding the whole value text\n"
-         "offset 8: key b: unknown type code 9: read as a string holding the whole value text\n"},
-        {"a=[x@1987277938;b=]@1987277938",
-         "offset 15: key a: the '[' at offset 2 reaches over this ';' in a value that is no map or "
-         "string array: a string beginning with '[' may have swallowed the entries after it\n"},
-        {"k=5@1634299508",
-         "offset 2: key k: array payload of type int32[] is not enclosed in '[' and ']'\n"},
-        {"k=[a=1@1986621044\\b=[x=1@1986621044\\y=2@1986621044]@1634689642]@1634689642",
-         "offset 35: key k: map array cannot be cut apart: this backslash lies inside the brackets "
-         "of "
-         "an element's value (a nested map array of two or more maps, or a string element "
-         "holding a backslash)\n"},
-        {"k=[s=a\\b@1987277938]@1634689642",
-         "offset 6: key k: map array cannot be cut apart: this backslash does not follow a "
-         "complete "
-         "entry (a key or string of a nested map holding a backslash)\n"},
-        {"k=[a=1@1986621044;a=2@1986621044]@1634689642",
-         "offset 18: key k[0].a: repeated key a (first at offset 3): the last one wins\n"},
-        {"a=1@1986621044;junk", "offset 15: text without '=' after the last entry is dropped\n"},
-        {std::string("a=1@1986621044\0b=2@1986621044", 29),
-         "offset 14: a zero byte ends the text here; the rest is ignored\n"},
-        {std::string(100001, 'k') + "=1@1986621044",
-         "offset 0: key " + std::string(40, 'k') +
-             "...: key of 100001 bytes is over the limit of 100000 bytes: reading stops here, "
-             "the rest is dropped\n"},
-        {std::string(100000, 'k') + "=1@1986621044", ""},
-        {"a=" + std::string(100000, 'x') + "@1987277938;b=1@1986621044",
-         "offset 2: key a: value of 100011 bytes is over the limit of 100000 bytes: reading stops "
-         "here, this entry and the rest are dropped\n"},
-        {"b=1@1986621044;a=" + std::string(100000, 'x') + "@1987277938", ""},
-        {"k=[" + std::string(100001, '1') + "]@1634299508",
-         "offset 3: key k: array element of 100001 bytes is over the limit of 100000 bytes: it and "
-         "the rest of the array are dropped\n"},
-        {"k=[" + std::string(100000, 'x') + "]@1634956402", ""},
-        {nestedText(63), ""},
-        {nestedText(64), "offset 192: key " + deepPath(64) +
-                             ": map nested 64 levels deep, the deepest the reader goes: it is left "
-                             "empty\n"},
-        {nestedText(5000),
-         "offset 192: key " + deepPath(64) +
-             ": map nested 64 levels deep, the deepest the reader goes: it is left "
-             "empty\n"},
+        {{"check"}, kAllTypes, 0, ""},
+        {{"check"},
+         "a=abc@1986621044;b=1@1986621044;b=2@1986621044",
+         1,
+         "rivo-utils check: 2 findings\n"},
+        {{"check"},
+         "a=1@1986621044;b=x@1987277938\nc=2@1987277938",
+         1,
+         "rivo-utils check: 1 finding\n"},
+        {{"check", "--lines"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938", 0, ""},
     };
     for (const auto& c : cases) {
-        const Result r = run({"check"}, c.text);
-        const std::string shown = c.text.substr(0, 80);
-        EXPECT_EQ(r.out, c.findings) << shown;
-        EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << shown;
-        EXPECT_EQ(countLines(r.err), c.findings.empty() ? 0u : 1u) << shown << "\n" << r.err;
+        const Result r = run(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << c.input;
+        EXPECT_EQ(r.out.empty(), c.status == 0) << c.input;
+        EXPECT_EQ(r.err, c.err) << c.input;
     }
-}
-
-// Each payload that does not read back as it is written, with what it reads as.
-TEST(RivoUtilsCheck, ReportsPayloadsThatDoNotReadAsWritten) {
-    const struct {
-        std::string text;
-        std::string findings;
-    } cases[] = {
-        {"a=abc@1986621044", "offset 2: key a: int32 payload \"abc\" reads as 0\n"},
-        {"a=@1986621044", "offset 2: key a: int32 payload \"\" reads as 0\n"},
-        {"a=12x@1986621044", "offset 2: key a: int32 payload \"12x\" reads as 12\n"},
-        {"a=99999999999@1986621044",
-         "offset 2: key a: int32 payload \"99999999999\" reads as 2147483647\n"},
-        {"a=-99999999999999999999@1986817639",
-         "offset 2: key a: int64 payload \"-99999999999999999999\" reads as "
-         "-9223372036854775808\n"},
-        {"a=0x10@1986621044", "offset 2: key a: int32 payload \"0x10\" reads as 16\n"},
-        {"a=010@1986621044", "offset 2: key a: int32 payload \"010\" reads as 8\n"},
-        {"a=+5@1986621044;b= 6@1986817639",
-         "offset 2: key a: int32 payload \"+5\" reads as 5\noffset 18: key b: int64 payload \" 6\" "
-         "reads as 6\n"},
-        {"a=yes@1986161774;b=TRUE@1986161774",
-         "offset 2: key a: bool payload \"yes\" reads as false\noffset 19: key b: bool payload "
-         "\"TRUE\" reads as "
-         "false\n"},
-        {"a=1.5x@1986423924", "offset 2: key a: float payload \"1.5x\" reads as 1.5\n"},
-        {"a=one@1986423924", "offset 2: key a: float payload \"one\" reads as 0\n"},
-        {"a=1e99@1986423924", "offset 2: key a: float payload \"1e99\" reads as inf\n"},
-        {"a=[1,x,3]@1634299508", "offset 5: key a: int32[] element \"x\" reads as 0\n"},
-        {"a=[1,,3]@1634496103", "offset 5: key a: int64[] element \"\" reads as 0\n"},
-        {"a=[-1,18446744073709551615,18446744073709551616]@1635085422",
-         "offset 27: key a: uint64[] element \"18446744073709551616\" reads as "
-         "18446744073709551615\n"},
-        {"m=[a=x@1986621044\\b=[n=2x@1986621044]@1634689642]@1634689642",
-         "offset 5: key m[0].a: int32 payload \"x\" reads as 0\noffset 23: key m[1].b[0].n: int32 "
-         "payload \"2x\" reads as 2\n"},
-        {"a=" + std::string(50, '9') + "@1986621044", "offset 2: key a: int32 payload \"" +
-                                                          std::string(40, '9') +
-                                                          "\"... reads as 2147483647\n"},
-        {"a=1@0x76696E74",
-         "offset 4: key a: type code \"0x76696E74\" is not in its ten-digit decimal form: it reads "
-         "as "
-         "1986621044 (int32)\n"},
-        {"a=1@ 1986621044;b=x@+1987277938;c=1@1986621044x",
-         "offset 4: key a: type code \" 1986621044\" is not in its ten-digit decimal form: it "
-         "reads as "
-         "1986621044 (int32)\n"
-         "offset 20: key b: type code \"+1987277938\" is not in its ten-digit decimal form: it "
-         "reads as "
-         "1987277938 (string)\n"
-         "offset 36: key c: type code \"1986621044x\" is not in its ten-digit decimal form: it "
-         "reads as "
-         "1986621044 (int32)\n"},
-        // What flatten() writes reads as written.
-        {"a=-2147483648@1986621044;b=0@1986621044;c=-0@1986423924;d=1.23457e+06@1986423924;"
-         "e=-nan@1986423924;f=false@1986161774;g=[-1,0]@1635085422;s=0x1@1987277938",
-         ""},
-    };
-    for (const auto& c : cases) {
-        const Result r = run({"check"}, c.text);
-        EXPECT_EQ(r.out, c.findings) << c.text;
-        EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << c.text;
-    }
-}
-
-// A log excerpt given without --lines: the entry c becomes part of b's value.
-TEST(RivoUtilsCheck, ReportsANewlineInATextGivenWithoutLines) {
-    const Result one = run({"check"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938");
-    EXPECT_EQ(one.status, 1);
-    EXPECT_EQ(one.out,
-              "offset 29: a newline inside the text: flatten() writes one only inside a key or "
-              "string; for one text per line, give --lines\n");
-    const Result two = run({"check"}, "a=1@1986621044\nb=x@1987277938\nc=2@1987277938\n");
-    EXPECT_EQ(two.out,
-              "offset 14: a newline inside the text (2 in all): flatten() writes one only inside "
-              "a key or string; for one text per line, give --lines\n");
-    const Result lines = run({"check", "--lines"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938");
-    EXPECT_EQ(lines.status, 0);
-    EXPECT_EQ(lines.out, "");
 }
 
 // decode shows nothing of a text not read exactly, and says what and where.
