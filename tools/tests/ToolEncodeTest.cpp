@@ -20,6 +20,7 @@
 #include "JsonBytes.h"
 #include "LibraryLog.h"
 #include "Text.h"
+#include "ToolRunner.h"
 
 namespace {
 
@@ -518,13 +519,9 @@ TEST(ToolEncodeProcess, LogLinesThroughJqComeBackEdited) {
     const std::string command =
         std::string(RIVO_UTILS_BINARY) + " decode --lines --json --after 'params: ' -f " + path +
         " | jq -c '.map.fps.value = 60' | " + RIVO_UTILS_BINARY + " encode --lines";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    EXPECT_EQ(pclose(pipe), 0);
+    int status = 0;
+    const std::string out = rivo_tool_test::runShell(command, &status);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(out, expected);
     unlink(path);
 }
