@@ -17,6 +17,7 @@
 
 #include "Decode.h"
 #include "Encode.h"
+#include "FlattenableMap/internal/ToolSeam.h"
 #include "JsonBytes.h"
 #include "LibraryLog.h"
 #include "Text.h"
@@ -312,6 +313,63 @@ TEST(ToolEncodeReasons, MapsThatWouldNotReadBackTheSameSayWhy) {
             {R"({"m":[{"n":[{"x":1}]},{"y":2}]})",
              "m=[n=[x=1@1986621044]@1634689642\\y=2@1986621044]@1634689642"},
         });
+}
+
+// The rule encode's reasons come from: which shapes of one value its text
+// does not carry back, at the top level and inside a map of a map array.
+TEST(ToolEncodeReasons, TheRoundTripRuleNamesEachShapeOfAValue) {
+    namespace maptext = android::maptext;
+    using android::List;
+    using android::TypedValue;
+    const auto strings = [](std::initializer_list<const char*> elements) {
+        List<String8> list;
+        for (const char* e : elements) list.push_back(String8(e));
+        const sp<FlattenableMap> map = new FlattenableMap;
+        map->set("k", list);
+        return sp<TypedValue>(map->get("k"));
+    };
+    const auto maps = [](size_t count, const char* entry) {
+        List<sp<FlattenableMap>> list;
+        for (size_t i = 0; i < count; ++i) list.push_back(mapOf(entry));
+        const sp<FlattenableMap> map = new FlattenableMap;
+        map->set("k", list);
+        return sp<TypedValue>(map->get("k"));
+    };
+    const struct {
+        const char* what;
+        sp<TypedValue> value;
+        unsigned atTop;
+        unsigned inElement;
+        size_t commaElement;
+    } cases[] = {
+        {"int32", mapOf("k=1@1986621044")->get("k"), 0, 0, 0},
+        {"string [x", mapOf("k=[x@1987277938")->get("k"), maptext::kUnclosedBracket,
+         maptext::kUnclosedBracket, 0},
+        {"string [x]", mapOf("k=[x]@1987277938")->get("k"), 0, 0, 0},
+        {"string a\\b", mapOf("k=a\\b@1987277938")->get("k"), 0, maptext::kBackslashInString, 0},
+        {"string[] x a,b", strings({"x", "a,b"}), maptext::kCommaInStringElement,
+         maptext::kCommaInStringElement, 1},
+        {"string[] of one empty string", strings({""}), maptext::kOneEmptyElement,
+         maptext::kOneEmptyElement, 0},
+        {"string[] a\\", strings({"a\\"}), 0, maptext::kBackslashInStringElement, 0},
+        {"string[] a[", strings({"a["}), maptext::kUnclosedBracket, maptext::kUnclosedBracket, 0},
+        {"map[] of one empty map", maps(1, ""), maptext::kOneEmptyElement,
+         maptext::kOneEmptyElement, 0},
+        {"map[] of two maps", maps(2, "x=1@1986621044"), 0, maptext::kMapArrayInElement, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.value, nullptr) << c.what;
+        const maptext::ValueLosses top = maptext::lossesOf(*c.value, false);
+        const maptext::ValueLosses inside = maptext::lossesOf(*c.value, true);
+        EXPECT_EQ(top.losses, c.atTop) << c.what;
+        EXPECT_EQ(inside.losses, c.inElement) << c.what;
+        if (top.has(maptext::kCommaInStringElement)) {
+            EXPECT_EQ(top.commaElement, c.commaElement) << c.what;
+        }
+    }
+    EXPECT_TRUE(maptext::keyLoses(String8("a\\"), true));
+    EXPECT_FALSE(maptext::keyLoses(String8("a\\"), false));
+    EXPECT_FALSE(maptext::keyLoses(String8("a[]"), true));
 }
 
 TEST(ToolEncodeReasons, ArraysThatWouldReadBackWithOtherElementsSayWhy) {
