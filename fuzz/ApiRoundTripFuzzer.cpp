@@ -93,21 +93,17 @@ void setEntry(FuzzedDataProvider& in, FlattenableMap& map, int depth,
 }
 
 // Whether the value text of `value` begins with a '[' that does not close
-// within it: a string beginning with '[', or a string array whose elements
-// leave a '[' open. The reader takes such a value to end where a later ']'
-// closes it, and the entries up to there into it.
+// within it: the reader takes such a value to end where a later ']' closes
+// it, and the entries up to there into it.
 bool opensWithoutClosing(const TypedValue& value) {
-    if (value.mType != TypedValue::TYPE_STRING && value.mType != TypedValue::TYPE_STRING_ARRAY)
-        return false;
-    const String8 text = value.flatten();
-    const char* const begin = text.c_str();
-    return text.length() != 0 && *begin == '[' &&
-           android::maptext::matchingBracket(begin, begin + text.length()) == nullptr;
+    return android::maptext::lossesOf(value, false).has(android::maptext::kUnclosedBracket);
 }
 
-// Whether the value, inside a map (`nested`) or at the top level, holds a
-// shape that docs/map-text.md lists as not coming back the same.
-bool documentedShape(const TypedValue& value, bool nested);
+// Whether the value, inside a map of a map array (`inElement`) or at the top
+// level, holds a shape whose text does not read back as written
+// (maptext::lossesOf(): a '[' that does not close, or a map array of two or
+// more maps inside a map of a map array).
+bool documentedShape(const TypedValue& value, bool inElement);
 
 bool documentedShape(FlattenableMap& map) {
     for (size_t i = 0; i < map.size(); ++i) {
@@ -116,12 +112,13 @@ bool documentedShape(FlattenableMap& map) {
     return false;
 }
 
-bool documentedShape(const TypedValue& value, bool nested) {
-    if (opensWithoutClosing(value)) return true;
+bool documentedShape(const TypedValue& value, bool inElement) {
+    const android::maptext::ValueLosses losses = android::maptext::lossesOf(value, inElement);
+    if (losses.has(android::maptext::kUnclosedBracket) ||
+        losses.has(android::maptext::kMapArrayInElement))
+        return true;
     if (value.mType != TypedValue::TYPE_MAP_ARRAY) return false;
-    const List<sp<FlattenableMap>>& list = *value.mValue.mapList;
-    if (nested && list.size() >= 2) return true;
-    for (const sp<FlattenableMap>& map : list) {
+    for (const sp<FlattenableMap>& map : *value.mValue.mapList) {
         if (documentedShape(*map)) return true;
     }
     return false;

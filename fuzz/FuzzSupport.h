@@ -15,8 +15,7 @@
 #include <utils/RefBase.h>
 #include <utils/String8.h>
 
-#include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/ToolSeam.h"
 
 namespace rivo_fuzz {
 

@@ -13,11 +13,7 @@
 #include <TypedValue.h>
 #include <utils/RefBase.h>
 
-#include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/NumberRules.h"
-#include "FlattenableMap/internal/ReadObserver.h"
-#include "FlattenableMap/internal/TextBuffer.h"
-#include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/ToolSeam.h"
 #include "Text.h"
 
 namespace rivo_tool {
@@ -25,6 +21,118 @@ namespace rivo_tool {
 using android::FlattenableMap;
 using android::TypedValue;
 namespace maptext = android::maptext;
+
+constexpr FindingKindInfo kFindingKinds[] = {
+    {FindingKind::kZeroByte, "a zero byte ends the text here; the rest is ignored",
+     "a zero byte, which ends the text"},
+    {FindingKind::kTextWithoutEntry, "text without '=' after the last entry is dropped",
+     "text without '=' after the last entry, which is dropped"},
+    {FindingKind::kKeyOverLimit,
+     "key of {} is over the limit of {}: reading stops here, the rest is dropped",
+     "a key over 100000 bytes, where reading stops"},
+    {FindingKind::kValueOverLimit,
+     "value of {} is over the limit of {}: reading stops here, this entry and the rest are "
+     "dropped",
+     "a value ended by ';' over 100000 bytes, where reading stops"},
+    {FindingKind::kBracketNeverCloses, "this '[' never closes; the value ends at the next ';'",
+     "a '[' whose bracket never closes"},
+    {FindingKind::kBracketOverSemicolon,
+     "the '[' at offset {} reaches over this ';' in a value that is no map or string array: a "
+     "string beginning with '[' may have swallowed the entries after it",
+     "a bracket that reaches over ';' in a value that is no map or string array\n"
+     "(a string beginning with '[' swallowing the entries after it)"},
+    {FindingKind::kRepeatedKey, "repeated key {} (first at offset {}): the last one wins",
+     "a repeated key (the last wins)"},
+    {FindingKind::kValueWithoutAt,
+     "value without '@': read as a string holding the whole value text",
+     "a value text without '@', read as a string"},
+    {FindingKind::kUnknownTypeCode,
+     "unknown type code {}: read as a string holding the whole value text",
+     "a type code that is none of the ten, read as a string"},
+    {FindingKind::kArrayNotEnclosed, "array payload of type {} is not enclosed in '[' and ']'",
+     "an array payload not enclosed in '[' and ']'"},
+    {FindingKind::kElementNotEnded,
+     "array element ended neither by its separator nor by ']': it and the rest of the array are "
+     "dropped",
+     "an array element ended neither by its separator nor by ']'"},
+    {FindingKind::kElementOverLimit,
+     "array element of {} is over the limit of {}: it and the rest of the array are dropped",
+     "an array element over 100000 bytes"},
+    {FindingKind::kBackslashInsideElement,
+     "map array cannot be cut apart: this backslash lies inside the brackets of an element's "
+     "value (a nested map array of two or more maps, or a string element holding a backslash)",
+     "a map array whose elements the format cannot cut apart at its backslashes:\n"
+     "one inside the brackets of an element's value (a nested map array of two\n"
+     "or more maps, a string[] element holding a backslash)"},
+    {FindingKind::kBackslashAfterNoEntry,
+     "map array cannot be cut apart: this backslash does not follow a complete entry (a key or "
+     "string of a nested map holding a backslash)",
+     "a map array whose elements the format cannot cut apart at its backslashes:\n"
+     "one that does not follow a complete value text (a key or string of a\n"
+     "nested map holding one)"},
+    {FindingKind::kMapTooDeep,
+     "map nested {} levels deep, the deepest the reader goes: it is left empty",
+     "maps nested 64 map arrays deep, which the reader leaves empty"},
+    {FindingKind::kPayloadReadsOtherwise, "{} payload {} reads as {}",
+     "a payload that does not read as written, with what it reads as: an int32\n"
+     "or int64 payload that is not the decimal number it reads as (no number or\n"
+     "text after it: \"abc\" reads as 0; a saturated number; hexadecimal, octal\n"
+     "\"010\" read as 8, a sign or blanks), a bool payload other than \"true\" and\n"
+     "\"false\" (read as false), a float payload that strtof does not take whole\n"
+     "or that is out of range"},
+    {FindingKind::kElementReadsOtherwise, "{} element {} reads as {}",
+     "an array element that does not read as written, with what it reads as:\n"
+     "int32[] and int64[] elements as int32 and int64 payloads; uint64[]\n"
+     "elements in signed or unsigned decimal both read as written"},
+    {FindingKind::kTypeCodeForm,
+     "type code {} is not in its ten-digit decimal form: it reads as {} ({})",
+     "a type code of the ten not in its ten-digit decimal form (\"@0x76696E74\")"},
+    {FindingKind::kNewline,
+     "a newline inside the text{}: flatten() writes one only inside a key or string; for one "
+     "text per line, give --lines",
+     "a newline in a text given without --lines (the first, with their count):\n"
+     "flatten() writes one only inside a key or string"},
+};
+const size_t kFindingKindCount = sizeof kFindingKinds / sizeof kFindingKinds[0];
+namespace {
+constexpr bool rowsInOrderOfKinds() {
+    for (size_t i = 0; i < sizeof kFindingKinds / sizeof kFindingKinds[0]; ++i) {
+        if (static_cast<size_t>(kFindingKinds[i].kind) != i) return false;
+    }
+    return sizeof kFindingKinds / sizeof kFindingKinds[0] ==
+           static_cast<size_t>(FindingKind::kNewline) + 1;
+}
+static_assert(rowsInOrderOfKinds(), "one row per kind, in the order of FindingKind");
+}  // namespace
+
+std::string findingMessage(FindingKind kind, std::initializer_list<std::string> parts) {
+    const FindingKindInfo& info = kFindingKinds[static_cast<size_t>(kind)];
+    const std::string_view message = info.message;
+    std::string text;
+    size_t from = 0;
+    auto part = parts.begin();
+    for (size_t hole = message.find("{}"); hole != std::string_view::npos;
+         hole = message.find("{}", from)) {
+        text.append(message.substr(from, hole - from));
+        if (part != parts.end()) text += *part++;
+        from = hole + 2;
+    }
+    text.append(message.substr(from));
+    return text;
+}
+
+std::string findingKindsHelp() {
+    std::string help;
+    for (const FindingKindInfo& info : kFindingKinds) {
+        help += "  - ";
+        for (const char* c = info.help; *c != '\0'; ++c) {
+            help += *c;
+            if (*c == '\n') help += "    ";
+        }
+        help += '\n';
+    }
+    return help;
+}
 
 namespace {
 
@@ -120,26 +228,23 @@ public:
 
     void mapTooDeep(const char* text, const char*, int depth) override {
         report(text, mapPath(mMaps.back()),
-               "map nested " + std::to_string(depth) +
-                   " levels deep, the deepest the reader goes: it is left empty");
+               findingMessage(FindingKind::kMapTooDeep, {std::to_string(depth)}));
     }
 
     void textWithoutEntry(const char* from, const char*) override {
-        report(from, mMaps.back().path, "text without '=' after the last entry is dropped");
+        report(from, mMaps.back().path, findingMessage(FindingKind::kTextWithoutEntry));
     }
 
     void keyOverLimit(const char* key, size_t length) override {
         report(key, pathOf(mMaps.back(), key, key + length),
-               "key of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
-                   ": reading stops here, the rest is dropped");
+               findingMessage(FindingKind::kKeyOverLimit, {bytes(length), bytes(kMaxEntry)}));
     }
 
     // The key of the entry whose value starts at `value` runs from the end of
     // the entry before (the map's start for the first) to the '=' before `value`.
     void valueOverLimit(const char* value, size_t length) override {
         report(value, pathOf(mMaps.back(), mMaps.back().nextKey, value - 1),
-               "value of " + bytes(length) + " is over the limit of " + bytes(kMaxEntry) +
-                   ": reading stops here, this entry and the rest are dropped");
+               findingMessage(FindingKind::kValueOverLimit, {bytes(length), bytes(kMaxEntry)}));
     }
 
     // The key runs from the end of the entry before to the '=' before `open`.
@@ -148,7 +253,7 @@ public:
     void bracketNeverCloses(const char* open) override {
         MapFrame& map = mMaps.back();
         report(open, pathOf(map, map.nextKey, open - 1),
-               "this '[' never closes; the value ends at the next ';'");
+               findingMessage(FindingKind::kBracketNeverCloses));
         map.unclosedBracket = mFindings.size();
     }
 
@@ -159,8 +264,8 @@ public:
         const std::string_view name(key, keyLength);
         const size_t first = map.firstSeen.firstOffset(name, offset(key));
         if (first != offset(key)) {
-            report(key, "repeated key " + displayKey(name) + " (first at offset " +
-                            std::to_string(first) + "): the last one wins");
+            report(key, findingMessage(FindingKind::kRepeatedKey,
+                                       {displayKey(name), std::to_string(first)}));
         }
     }
 
@@ -178,18 +283,17 @@ public:
             return;
         const char* const inner = maptext::findFirst(value, close, ';');
         if (inner != nullptr) {
-            report(inner, "the '[' at offset " + std::to_string(offset(value)) +
-                              " reaches over this ';' in a value that is no map or string "
-                              "array: a string beginning with '[' may have swallowed the "
-                              "entries after it");
+            report(inner, findingMessage(FindingKind::kBracketOverSemicolon,
+                                         {std::to_string(offset(value))}));
         }
     }
 
     void payloadRead(int32_t type, const char* payload, const char* payloadEnd) override {
         const std::string readAs = singleReadAs(type, payload, payloadEnd);
         if (!readAs.empty()) {
-            report(payload, std::string(maptext::typeOf(type).name) + " payload " +
-                                shown(payload, payloadEnd) + " reads as " + readAs);
+            report(payload, findingMessage(
+                                FindingKind::kPayloadReadsOtherwise,
+                                {maptext::typeOf(type).name, shown(payload, payloadEnd), readAs}));
         }
     }
 
@@ -201,17 +305,17 @@ public:
         }
         const std::string readAs = elementReadAs(map.arrayType, element, elementEnd);
         if (!readAs.empty()) {
-            report(element, std::string(maptext::typeOf(map.arrayType).name) + " element " +
-                                shown(element, elementEnd) + " reads as " + readAs);
+            report(element, findingMessage(FindingKind::kElementReadsOtherwise,
+                                           {maptext::typeOf(map.arrayType).name,
+                                            shown(element, elementEnd), readAs}));
         }
     }
 
     void outsideFormat(const char* text, const char* at, int32_t code) override {
         if (at == nullptr) {
-            report(text, "value without '@': read as a string holding the whole value text");
+            report(text, findingMessage(FindingKind::kValueWithoutAt));
         } else {
-            report(at + 1, "unknown type code " + std::to_string(code) +
-                               ": read as a string holding the whole value text");
+            report(at + 1, findingMessage(FindingKind::kUnknownTypeCode, {std::to_string(code)}));
         }
     }
 
@@ -220,22 +324,20 @@ public:
         mMaps.back().elementCount = 0;
         const size_t n = static_cast<size_t>(payloadEnd - payload);
         if (n < 2 || payload[0] != '[' || payloadEnd[-1] != ']') {
-            report(payload, std::string("array payload of type ") + maptext::typeOf(type).name +
-                                " is not enclosed in '[' and ']'");
+            report(payload,
+                   findingMessage(FindingKind::kArrayNotEnclosed, {maptext::typeOf(type).name}));
         }
         if (n <= 2 || type != TypedValue::TYPE_MAP_ARRAY) return true;
         return mapElementsCutApart(payload + 1, payloadEnd - 1);
     }
 
     void elementNotEnded(const char* element) override {
-        report(element,
-               "array element ended neither by its separator nor by ']': it and "
-               "the rest of the array are dropped");
+        report(element, findingMessage(FindingKind::kElementNotEnded));
     }
 
     void elementOverLimit(const char* element, size_t length) override {
-        report(element, "array element of " + bytes(length) + " is over the limit of " +
-                            bytes(kMaxElement) + ": it and the rest of the array are dropped");
+        report(element,
+               findingMessage(FindingKind::kElementOverLimit, {bytes(length), bytes(kMaxElement)}));
     }
 
 private:
@@ -354,9 +456,9 @@ private:
             std::memcmp(code.at, type->text.bytes, length) == 0) {
             return;
         }
-        report(code.at + 1, "type code " + shown(code.at + 1, valueEnd) +
-                                " is not in its ten-digit decimal form: " + "it reads as " +
-                                std::to_string(code.code) + " (" + type->name + ")");
+        report(code.at + 1,
+               findingMessage(FindingKind::kTypeCodeForm, {shown(code.at + 1, valueEnd),
+                                                           std::to_string(code.code), type->name}));
     }
 
     // Whether the backslashes in [p, end), the inside of a map array's
@@ -373,19 +475,13 @@ private:
                 const char* inside = open.back();
                 open.pop_back();
                 if (inside) {
-                    report(inside,
-                           "map array cannot be cut apart: this backslash lies inside the "
-                           "brackets of an element's value (a nested map array of two or "
-                           "more maps, or a string element holding a backslash)");
+                    report(inside, findingMessage(FindingKind::kBackslashInsideElement));
                     return false;
                 }
             } else if (*q == '\\') {
                 if (!open.empty() && !open.back()) open.back() = q;
                 if (q != pieceStart && !endsWithValueText(pieceStart, q)) {
-                    report(q,
-                           "map array cannot be cut apart: this backslash does not follow a "
-                           "complete entry (a key or string of a nested map holding a "
-                           "backslash)");
+                    report(q, findingMessage(FindingKind::kBackslashAfterNoEntry));
                     return false;
                 }
                 pieceStart = q + 1;
@@ -407,7 +503,7 @@ CheckedRead readChecked(std::string_view text) {
     Checker checker(begin);
     const char* zero = maptext::findFirst(begin, end, '\0');
     if (zero != nullptr) {
-        checker.report(zero, "", "a zero byte ends the text here; the rest is ignored");
+        checker.report(zero, "", findingMessage(FindingKind::kZeroByte));
     } else {
         zero = end;
     }
@@ -415,10 +511,8 @@ CheckedRead readChecked(std::string_view text) {
         const size_t count = maptext::countByte(newline, zero, '\n');
         checker.report(
             newline, "",
-            "a newline inside the text" +
-                (count > 1 ? " (" + std::to_string(count) + " in all)" : "") +
-                ": flatten() writes one only inside a key or string; for one text per line, "
-                "give --lines");
+            findingMessage(FindingKind::kNewline,
+                           {count > 1 ? " (" + std::to_string(count) + " in all)" : ""}));
     }
     CheckedRead result;
     result.map = new FlattenableMap();

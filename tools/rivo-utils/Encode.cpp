@@ -18,8 +18,7 @@
 
 #include <FlattenableMap.h>
 
-#include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/EntryGathering.h"
+#include "FlattenableMap/internal/ToolSeam.h"
 #include "Json.h"
 #include "JsonBytes.h"
 #include "JsonDocument.h"
@@ -502,40 +501,30 @@ std::string mapCount(size_t n) { return std::to_string(n) + (n == 1 ? " map" : "
 
 // Where, inside a map that is an element of a map array, something holds a
 // backslash that the reader takes for the one between the outer array's
-// maps: the path and what holds it, or an empty path.
+// maps (maptext::lossesOf()): the path and what holds it, or an empty path.
 std::pair<std::string, std::string> backslashInside(const FlattenableMap& map,
                                                     const std::string& parent) {
+    using android::maptext::ValueLosses;
     for (size_t i = 0; i < map.size(); ++i) {
         const std::string path = entryPath(parent, bytesOf(map.keyAt(i)));
         const TypedValue& value = *map.valueAt(i);
-        if (bytesOf(map.keyAt(i)).find('\\') != std::string::npos) {
-            return {path, "the key holds '\\'"};
+        if (android::maptext::keyLoses(map.keyAt(i), true)) return {path, "the key holds '\\'"};
+        const ValueLosses losses = android::maptext::lossesOf(value, true);
+        if (losses.has(android::maptext::kBackslashInString)) {
+            return {path, "the string holds '\\'"};
         }
-        switch (value.mType) {
-            case TypedValue::TYPE_STRING:
-                if (bytesOf(*value.mValue.stringValue).find('\\') != std::string::npos) {
-                    return {path, "the string holds '\\'"};
-                }
-                break;
-            case TypedValue::TYPE_STRING_ARRAY:
-                for (const String8& e : *value.mValue.stringList) {
-                    if (bytesOf(e).find('\\') != std::string::npos) {
-                        return {path, "a string element holds '\\'"};
-                    }
-                }
-                break;
-            case TypedValue::TYPE_MAP_ARRAY: {
-                const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
-                if (maps.size() >= 2) {
-                    return {path, "a map array of " + mapCount(maps.size()) +
-                                      " is written with '\\' between its maps"};
-                }
-                if (!maps.empty()) {
-                    auto found = backslashInside(**maps.begin(), path + "[0]");
-                    if (!found.first.empty()) return found;
-                }
-                break;
-            }
+        if (losses.has(android::maptext::kBackslashInStringElement)) {
+            return {path, "a string element holds '\\'"};
+        }
+        if (value.mType != TypedValue::TYPE_MAP_ARRAY) continue;
+        const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
+        if (losses.has(android::maptext::kMapArrayInElement)) {
+            return {path, "a map array of " + mapCount(maps.size()) +
+                              " is written with '\\' between its maps"};
+        }
+        if (!maps.empty()) {
+            auto found = backslashInside(**maps.begin(), path + "[0]");
+            if (!found.first.empty()) return found;
         }
     }
     return {"", ""};
@@ -562,8 +551,10 @@ std::string firstDifference(const FlattenableMap& built, const FlattenableMap& b
                             const EntryPlace* array, size_t index);
 
 // The first difference between the maps of a map array built and read back.
-std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
-                               const List<sp<FlattenableMap>>& read, const EntryPlace& place) {
+std::string mapArrayDifference(const TypedValue& built, const TypedValue& back,
+                               const EntryPlace& place) {
+    const List<sp<FlattenableMap>>& maps = *built.mValue.mapList;
+    const List<sp<FlattenableMap>>& read = *back.mValue.mapList;
     if (maps.size() != read.size()) {
         const std::string path = place.path();
         std::string cause;
@@ -576,7 +567,7 @@ std::string mapArrayDifference(const List<sp<FlattenableMap>>& maps,
                 break;
             }
         }
-        if (maps.size() == 1 && (*maps.begin())->size() == 0) {
+        if (android::maptext::lossesOf(built, false).has(android::maptext::kOneEmptyElement)) {
             cause =
                 ": a map array of one map without entries is written as [], which reads back "
                 "without maps";
@@ -605,33 +596,36 @@ std::string elementCount(size_t n) {
 
 // Why a string[] value that reads back as a string[] has other elements: an
 // element holding ',', or a lone empty element; empty when neither.
-std::string stringArrayCause(const List<String8>& strings, size_t readBack) {
+std::string stringArrayCause(const TypedValue& built, size_t readBack) {
+    const List<String8>& strings = *built.mValue.stringList;
     const std::string counts = " of " + elementCount(strings.size()) + " would read back as " +
                                elementCount(readBack) + ": ";
-    if (strings.size() == 1 && strings.begin()->length() == 0) {
+    const android::maptext::ValueLosses losses = android::maptext::lossesOf(built, false);
+    if (losses.has(android::maptext::kOneEmptyElement)) {
         return counts +
                "an array of one empty string is written as [], which reads back without "
                "elements";
     }
-    size_t index = 0;
-    for (const String8& s : strings) {
-        const std::string bytes = bytesOf(s);
-        if (bytes.find(',') != std::string::npos) {
-            return counts + "element " + std::to_string(index) + " " + describeText(bytes) +
-                   " holds ',', which the text writes between elements";
-        }
-        ++index;
-    }
-    return "";
+    if (!losses.has(android::maptext::kCommaInStringElement)) return "";
+    auto element = strings.begin();
+    for (size_t i = 0; i < losses.commaElement; ++i) ++element;
+    return counts + "element " + std::to_string(losses.commaElement) + " " +
+           describeText(bytesOf(*element)) + " holds ',', which the text writes between elements";
+}
+
+// kSwallowRule when the value `built` is one that later entries' brackets
+// swallow, else "".
+const char* swallowCause(const TypedValue& built) {
+    return android::maptext::lossesOf(built, false).has(android::maptext::kUnclosedBracket)
+               ? kSwallowRule
+               : "";
 }
 
 std::string valueDifference(const TypedValue& a, const TypedValue& b, const EntryPlace& place) {
-    const bool textual =
-        a.mType == TypedValue::TYPE_STRING || a.mType == TypedValue::TYPE_STRING_ARRAY;
     if (a.mType != b.mType) {
         return "key " + place.path() + ": the " + typeName(a.mType) + " value would read back as " +
                (typeName(b.mType) ? typeName(b.mType) : "a value of another type") +
-               (textual ? kSwallowRule : "");
+               swallowCause(a);
     }
     bool same = true;
     switch (a.mType) {
@@ -656,17 +650,15 @@ std::string valueDifference(const TypedValue& a, const TypedValue& b, const Entr
         case TypedValue::TYPE_STRING_ARRAY: {
             same = sameStrings(a.mValue.stringList, b.mValue.stringList);
             if (same) break;
-            const std::string cause =
-                stringArrayCause(*a.mValue.stringList, b.mValue.stringList->size());
+            const std::string cause = stringArrayCause(a, b.mValue.stringList->size());
             if (!cause.empty()) return "key " + place.path() + ": the string[] value" + cause;
             break;
         }
-        case TypedValue::TYPE_MAP_ARRAY:
-            return mapArrayDifference(*a.mValue.mapList, *b.mValue.mapList, place);
+        case TypedValue::TYPE_MAP_ARRAY: return mapArrayDifference(a, b, place);
     }
     if (same) return "";
     return "key " + place.path() + ": the " + typeName(a.mType) + " value would read back as " +
-           describeText(bytesOf(b.toString())) + (textual ? kSwallowRule : "");
+           describeText(bytesOf(b.toString())) + swallowCause(a);
 }
 
 std::string firstDifference(const FlattenableMap& built, const FlattenableMap& back,

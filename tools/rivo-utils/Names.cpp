@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <map>
-#include <set>
 #include <vector>
 
 #include <CoreUtils.h>
 
+#include "FlattenableMap/internal/ToolSeam.h"
 #include "Text.h"
 
 namespace rivo_tool {
 
 using android::CoreUtils;
 using android::String8;
+namespace names = android::names;
 
 bool readNumber32(const std::string& text, uint32_t* bits) {
     const char* p = text.data();
@@ -36,42 +36,14 @@ bool readNumber32(const std::string& text, uint32_t* bits) {
 
 namespace {
 
-constexpr int32_t kFirstProbedEvent = -65536;
-constexpr int32_t kLastProbedEvent = 65535;
-
 std::string hexBits(uint32_t bits) {
     char out[16];
     std::snprintf(out, sizeof out, "0x%08X", bits);
     return out;
 }
 
-// The names in `candidates` (bits, name) that no other candidate has.
-std::vector<NamedNumber> ownNames(const std::vector<NamedNumber>& candidates) {
-    std::map<std::string, size_t> uses;
-    for (const NamedNumber& c : candidates) ++uses[c.name];
-    std::vector<NamedNumber> own;
-    for (const NamedNumber& c : candidates) {
-        if (!c.name.empty() && uses[c.name] == 1) own.push_back(c);
-    }
-    return own;
-}
-
 std::string dataspaceOf(uint32_t bits) {
     return CoreUtils::getDataspaceName(static_cast<android_dataspace_t>(bits)).c_str();
-}
-
-// The name of field `part` (0 standard, 1 transfer, 2 range) in the
-// "standard | transfer | range" name of `bits`, or the empty text.
-std::string fieldPart(uint32_t bits, size_t part) {
-    const std::string name = dataspaceOf(bits);
-    size_t start = 0;
-    for (size_t k = 0; k < part; ++k) {
-        start = name.find(" | ", start);
-        if (start == std::string::npos) return "";
-        start += 3;
-    }
-    const size_t end = name.find(" | ", start);
-    return name.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 std::string trimmedBlanks(const std::string& text) {
@@ -83,40 +55,21 @@ std::string trimmedBlanks(const std::string& text) {
 }  // namespace
 
 std::vector<NamedNumber> namedEvents() {
-    std::vector<NamedNumber> candidates;
-    for (int32_t code = kFirstProbedEvent; code <= kLastProbedEvent; ++code) {
-        candidates.push_back({static_cast<uint32_t>(code), CoreUtils::getEventString(code)});
+    std::vector<NamedNumber> named;
+    for (const names::NamedCode& row : names::kEventNames) {
+        named.push_back({static_cast<uint32_t>(row.code), row.name});
     }
-    return ownNames(candidates);
+    return named;
 }
 
 std::vector<NamedNumber> namedDataspaces() {
-    // Whole-value names: the values of the low 16 bits alone, and every
-    // combination of the three fields.
-    std::vector<NamedNumber> whole;
-    for (uint32_t low = 0; low <= 0xFFFF; ++low) whole.push_back({low, dataspaceOf(low)});
-    for (uint32_t fields = 1; fields < (1u << 14); ++fields) {
-        whole.push_back({fields << 16, dataspaceOf(fields << 16)});
-    }
     std::vector<NamedNumber> named;
-    for (const NamedNumber& n : ownNames(whole)) {
-        if (n.name.find('|') == std::string::npos) named.push_back(n);
+    for (const names::NamedValue& row : names::kDataspaceNames) {
+        named.push_back({row.value, row.name});
     }
-    std::sort(named.begin(), named.end(),
-              [](const NamedNumber& a, const NamedNumber& b) { return a.bits < b.bits; });
-    // Field names: each field's values with the other two fields 0; of the
-    // values that share a name (those without one of their own take the
-    // field's UNSPECIFIED name), the lowest.
-    const struct {
-        int shift;
-        uint32_t count;
-    } kFields[] = {{16, 64}, {22, 32}, {27, 8}};
-    for (size_t part = 0; part < 3; ++part) {
-        std::set<std::string> seen;
-        for (uint32_t v = 0; v < kFields[part].count; ++v) {
-            const uint32_t bits = v << kFields[part].shift;
-            std::string name = fieldPart(bits, part);
-            if (seen.insert(name).second) named.push_back({bits, std::move(name)});
+    for (const names::DataspaceField& field : names::kDataspaceFields) {
+        for (const names::NamedValue& row : field) {
+            named.push_back({row.value << field.shift, row.name});
         }
     }
     return named;

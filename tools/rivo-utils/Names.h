@@ -28,12 +28,12 @@ struct NamedNumber {
     uint32_t bits;
     std::string name;
 };
-// The codes from -65536 to 65535 whose name no other of them shares, in
-// ascending order of the code: the library's names of their own.
+// The codes that have a name of their own, in ascending order of the code:
+// the library's table of them.
 std::vector<NamedNumber> namedEvents();
-// The dataspace values whose name is theirs alone (no '|' in it), then the
-// names of the standard, transfer and range fields with their field bits
-// (the lowest value of each name); each in ascending order.
+// The dataspace values that have a name of their own, then the names of the
+// standard, transfer and range fields with their field bits; each in
+// ascending order: the library's tables of them.
 std::vector<NamedNumber> namedDataspaces();
 // One "<code> <name>" line per named event (code in decimal) or dataspace
 // (0x and eight hexadecimal digits).

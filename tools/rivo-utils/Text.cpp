@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/ToolSeam.h"
 
 namespace rivo_tool {
 

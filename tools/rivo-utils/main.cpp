@@ -159,26 +159,9 @@ Reads the text by the rules the library's reader follows and prints, one
 line each, "offset <N>: key <path>: <finding>" for what would not come back
 the same after a round trip (N counts bytes from 0; "key <path>: ", the path
 as decode names it, "streams[1].id", only for a finding inside an entry):
-  unbalanced '[' brackets, and brackets that reach over ';' in a value that
-  is no map or string array (a string beginning with '[' swallowing the
-  entries after it); values outside the format (no '@', a type code none of
-  the ten, an array payload without its brackets); repeated keys (the last
-  wins); keys, values ended by ';' and array elements over 100000 bytes;
-  map arrays whose elements hold backslashes, which the format cannot cut
-  apart (nested map arrays of two or more maps, strings or keys holding a
-  backslash inside a nested map); maps nested 64 map arrays deep, which
-  the reader leaves empty; text without '='; a zero byte;
-  payloads that do not read as written, with what they read as: int32 and
-  int64 payloads and int32[], int64[] and uint64[] elements that are not
-  the decimal number they read as (no number or text after it: "abc" reads
-  as 0; a saturated number; hexadecimal, octal "010" read as 8, a sign or
-  blanks; uint64[] elements in signed or unsigned decimal both read as
-  written), bool payloads other than "true" and "false" (read as false),
-  float payloads that strtof does not take whole or that are out of range;
-  type codes of the ten not in their ten-digit decimal form ("@0x76696E74");
-  a newline in a text given without --lines (the first, with their count):
-  flatten() writes one only inside a key or string.
+)help";
 
+const char kCheckHelpAfterFindings[] = R"help(
 --lines: each line of the input that is not blank is a map text of its own,
 checked on its own as it is read; its findings read "line <L>: offset <N>:
 ...", N counted from the line's first byte. --after TEXT: a line's map text
@@ -387,7 +370,7 @@ int runEncode(Options& o) {
 void configureCheck(CLI::App& sub, Options& o) {
     addInput(sub, o, "TEXT", "Map text", '=');
     addLines(sub, o, "One map text per line, each checked on its own");
-    sub.footer(inputHelp("TEXT", '=') + kCheckHelp);
+    sub.footer(inputHelp("TEXT", '=') + kCheckHelp + findingKindsHelp() + kCheckHelpAfterFindings);
 }
 
 int runCheck(Options& o) {
@@ -456,7 +439,7 @@ void configureEvent(CLI::App& sub, Options& o) {
     sub.footer(std::string(kNumberHelp) +
                "\nA code prints its name; code 0 has the empty name: the output is an empty line.\n"
                "A name (any text that is no number) prints its code in decimal.\n"
-               "--list: each code from -65536 to 65535 whose name no other code shares.\n\n" +
+               "--list: each code that has a name of its own.\n\n" +
                kExitHelp);
 }
 

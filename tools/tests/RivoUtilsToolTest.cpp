@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ToolRunner.h"
+#include "ToolTestTexts.h"
 
 namespace {
 
@@ -15,19 +16,8 @@ using rivo_tool_test::Result;
 using rivo_tool_test::run;
 using rivo_tool_test::TempFile;
 
-// Every one of the ten types, a map array of two maps, one of which holds a
-// map array of one map.
-const char kAllTypes[] =
-    "b=true@1986161774;"
-    "f=1.5@1986423924;"
-    "i=-7@1986621044;"
-    "ia=[1,-2,3]@1634299508;"
-    "l=-9007199254740993@1986817639;"
-    "la=[5000000000,-1]@1634496103;"
-    "m=[k=1@1986621044;s=x@1987277938\\n=[z=0@1986621044]@1634689642]@1634689642;"
-    "s=cam 0@1987277938;"
-    "sa=[a,b c]@1634956402;"
-    "ua=[-1,7]@1635085422";
+using rivo_tool_test::kAllTypes;
+using rivo_tool_test::nestedText;
 
 TEST(RivoUtilsDecode, TreeShowsEveryTypeAndNestedMapsWithTheirIndex) {
     const Result r = run({"decode", kAllTypes});
@@ -159,35 +149,27 @@ TEST(RivoUtilsRoundTrip, TypedJsonGivesBackTheIdenticalMapText) {
     }
 }
 
-TEST(RivoUtilsEncode, InfersTypesOfPlainJson) {
+// encode's exit statuses: what it refuses is tested by calling it
+// (ToolEncodeTest.cpp).
+TEST(RivoUtilsEncode, ARefusalExitsOneWithOneLineOnStderrAndNothingWritten) {
     const struct {
         const char* json;
-        const char* text;
+        int status;
+        const char* out;
+        const char* err;
     } cases[] = {
-        {R"({"name": "cam0", "fps": 30})", "fps=30@1986621044;name=cam0@1987277938"},
-        {R"({"big": 5000000000, "neg": -3000000000})",
-         "big=5000000000@1986817639;neg=-3000000000@1986817639"},
-        {R"({"r": 1.5, "t": true, "z": 1e-3, "w": 2.0})",
-         "r=1.5@1986423924;t=true@1986161774;w=2@1986423924;z=0.001@1986423924"},
-        {R"({"a": [1, 2], "b": [1, 5000000000], "c": [1, 18446744073709551615], "d": ["x", "y"]})",
-         "a=[1,2]@1634299508;b=[1,5000000000]@1634496103;c=[1,-1]@1635085422;d=[x,y]@1634956402"},
-        {R"({"streams": [{"id": 1}, {"id": 2, "size": "640x480"}]})",
-         "streams=[id=1@1986621044\\id=2@1986621044;size=640x480@1987277938]@1634689642"},
-        {R"({"n": {"type": "int64", "value": "7"}, "p": {"type": "float", "value": 2},
-             "q": {"type": "float", "value": "-nan"}, "e": {"type": "string[]", "value": []}})",
-         "e=[]@1634956402;n=7@1986817639;p=2@1986423924;q=-nan@1986423924"},
-        {R"({"k": {"type": "int32", "value": 1, "x": 0}})", nullptr},  // not typed: an object
-        {"{}", ""},
+        {R"({"name": "cam0", "fps": 30})", 0, "fps=30@1986621044;name=cam0@1987277938\n", ""},
+        {R"({"a=b": 1})", 1, "",
+         "rivo-utils encode: key a=b: the key holds '=', which the map refuses in keys (= ; @)\n"},
+        {R"({"k": {"type": "int32", "value": 1, "x": 0}})", 1, "",
+         "rivo-utils encode: key k: an object is a map only as an element of an array (map[]), "
+         "or a typed entry {\"type\": ..., \"value\": ...}\n"},
     };
     for (const auto& c : cases) {
         const Result r = run({"encode", c.json});
-        if (c.text == nullptr) {
-            EXPECT_EQ(r.status, 1) << c.json;
-            continue;
-        }
-        EXPECT_EQ(r.status, 0) << c.json << "\n" << r.err;
-        EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.json;
-        EXPECT_EQ(r.err, "") << c.json;
+        EXPECT_EQ(r.status, c.status) << c.json;
+        EXPECT_EQ(r.out, c.out) << c.json;
+        EXPECT_EQ(r.err, c.err) << c.json;
     }
 }
 
@@ -208,210 +190,32 @@ TEST(RivoUtilsEncode, RepeatedMemberKeepsItsLastValue) {
     }
 }
 
-TEST(RivoUtilsEncode, RefusesWhatTheMapRefusesNamingTheKey) {
+// check's exit statuses: 0 when clean, 1 with the count on stderr when it
+// finds anything. What it finds is tested by calling it (ToolCheckTest.cpp).
+TEST(RivoUtilsCheck, ExitsOneWithTheCountOfFindings) {
     const struct {
-        const char* json;
-        const char* message;  // stderr after "rivo-utils encode: "
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string err;
     } cases[] = {
-        {R"({"a=b": 1})", "key a=b: the key holds '=', which the map refuses in keys (= ; @)"},
-        {R"({"a;b": 1})", "key a;b: the key holds ';', which the map refuses in keys (= ; @)"},
-        {R"({"a@b": 1})", "key a@b: the key holds '@', which the map refuses in keys (= ; @)"},
-        {R"({"s": "x=y"})",
-         "key s: the string holds '=', which the map refuses in string values (= ;)"},
-        {R"({"m": [{"ok": 1}, {"bad": "a;b"}]})",
-         "key m[1].bad: the string holds ';', which the map refuses in string values (= ;)"},
-        {R"({"m": [{"ok": 1}, {"b@d": 1}]})",
-         "key m[1].b@d: the key holds '@', which the map refuses in keys (= ; @)"},
-        {R"({"k": "a\u0000b"})", "key k: the string holds a zero byte, which ends a map text"},
-        {R"({"k": []})",
-         "key k: the type of an empty array cannot be inferred; write it as "
-         "{\"type\": \"int32[]\", \"value\": []} or the like"},
-        {R"({"k": null})", "key k: null has no map type"},
-        {R"({"k": [1, "a"]})",
-         "key k: an array's elements must be all integers (in the int64 or the uint64 range), "
-         "all strings or all objects"},
-        {R"({"k": {"type": "int32", "value": 2147483648}})",
-         "key k: 2147483648 is outside the int32 range"},
-        {R"({"k": {"type": "uint64[]", "value": [1, -1]}})",
-         "key k: -1 is outside the uint64 range"},
-        {R"({"k": {"type": "int64", "value": "12x"}})", "key k: \"12x\" is no decimal integer"},
-        {R"({"k": {"type": "nope", "value": 1}})", "key k: unknown type name \"nope\""},
-        {R"({"a": {"type": "int32"}})",
-         "key a: a typed entry needs \"value\" beside \"type\": {\"type\": \"int32\", \"value\": "
-         "...}"},
-        {R"({"k": 1e39})", "key k: 1e39 is outside the float range"},
-        {R"({"k": {"type": "float", "value": "1e39"}})",
-         "key k: \"1e39\" is outside the float range"},
-        {R"({"k": 18446744073709551615})", "key k: 18446744073709551615 is above the int64 range"},
-        {"[1]", "the JSON must be an object, one member per entry"},
-        {R"({"a": )",
-         "invalid JSON: parse error at line 1, column 7: syntax error while parsing value - "
-         "unexpected end of input; expected '[', '{', or a literal"},
+        {{"check"}, kAllTypes, 0, ""},
+        {{"check"},
+         "a=abc@1986621044;b=1@1986621044;b=2@1986621044",
+         1,
+         "rivo-utils check: 2 findings\n"},
+        {{"check"},
+         "a=1@1986621044;b=x@1987277938\nc=2@1987277938",
+         1,
+         "rivo-utils check: 1 finding\n"},
+        {{"check", "--lines"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938", 0, ""},
     };
     for (const auto& c : cases) {
-        const Result r = run({"encode"}, c.json);
-        EXPECT_EQ(r.status, 1) << c.json;
-        EXPECT_EQ(r.out, "") << c.json;
-        EXPECT_EQ(r.err, std::string("rivo-utils encode: ") + c.message + "\n") << c.json;
+        const Result r = run(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << c.input;
+        EXPECT_EQ(r.out.empty(), c.status == 0) << c.input;
+        EXPECT_EQ(r.err, c.err) << c.input;
     }
-}
-
-// Maps nested `depth` map arrays deep, the innermost holding z=1.
-std::string nestedText(int depth) {
-    std::string text = "z=1@1986621044";
-    for (int i = 0; i < depth; ++i) text = "k=[" + text + "]@1634689642";
-    return text;
-}
-
-// The path of the map `depth` map arrays "k" deep: "k[0].k[0]...k[0]".
-std::string deepPath(int depth) {
-    std::string path = "k[0]";
-    for (int i = 1; i < depth; ++i) path += ".k[0]";
-    return path;
-}
-
-TEST(RivoUtilsCheck, ReportsEachFindingWithItsOffset) {
-    const struct {
-        std::string text;
-        std::string findings;
-    } cases[] = {
-        {kAllTypes, ""},
-        {"b=2@1986621044;a=1@1986621044;b=3@1986621044",
-         "offset 30: key b: repeated key b (first at offset 0): the last one wins\n"},
-        {"c=1@1986621044;b=1@1986621044;b=2@1986621044",
-         "offset 30: key b: repeated key b (first at offset 15): the last one wins\n"},
-        {"k=[x@1987277938;z=1@1986621044",
-         "offset 2: key k: this '[' never closes; the value ends at the next ';'\n"},
-        {"a=1;b=2@9",
-         "offset 2: key a: value without '@': read as a string holding the whole value text\n"
-         "offset 8: key b: unknown type code 9: read as a string holding the whole value text\n"},
-        {"a=[x@1987277938;b=]@1987277938",
-         "offset 15: key a: the '[' at offset 2 reaches over this ';' in a value that is no map or "
-         "string array: a string beginning with '[' may have swallowed the entries after it\n"},
-        {"k=5@1634299508",
-         "offset 2: key k: array payload of type int32[] is not enclosed in '[' and ']'\n"},
-        {"k=[a=1@1986621044\\b=[x=1@1986621044\\y=2@1986621044]@1634689642]@1634689642",
-         "offset 35: key k: map array cannot be cut apart: this backslash lies inside the brackets "
-         "of "
-         "an element's value (a nested map array of two or more maps, or a string element "
-         "holding a backslash)\n"},
-        {"k=[s=a\\b@1987277938]@1634689642",
-         "offset 6: key k: map array cannot be cut apart: this backslash does not follow a "
-         "complete "
-         "entry (a key or string of a nested map holding a backslash)\n"},
-        {"k=[a=1@1986621044;a=2@1986621044]@1634689642",
-         "offset 18: key k[0].a: repeated key a (first at offset 3): the last one wins\n"},
-        {"a=1@1986621044;junk", "offset 15: text without '=' after the last entry is dropped\n"},
-        {std::string("a=1@1986621044\0b=2@1986621044", 29),
-         "offset 14: a zero byte ends the text here; the rest is ignored\n"},
-        {std::string(100001, 'k') + "=1@1986621044",
-         "offset 0: key " + std::string(40, 'k') +
-             "...: key of 100001 bytes is over the limit of 100000 bytes: reading stops here, "
-             "the rest is dropped\n"},
-        {std::string(100000, 'k') + "=1@1986621044", ""},
-        {"a=" + std::string(100000, 'x') + "@1987277938;b=1@1986621044",
-         "offset 2: key a: value of 100011 bytes is over the limit of 100000 bytes: reading stops "
-         "here, this entry and the rest are dropped\n"},
-        {"b=1@1986621044;a=" + std::string(100000, 'x') + "@1987277938", ""},
-        {"k=[" + std::string(100001, '1') + "]@1634299508",
-         "offset 3: key k: array element of 100001 bytes is over the limit of 100000 bytes: it and "
-         "the rest of the array are dropped\n"},
-        {"k=[" + std::string(100000, 'x') + "]@1634956402", ""},
-        {nestedText(63), ""},
-        {nestedText(64), "offset 192: key " + deepPath(64) +
-                             ": map nested 64 levels deep, the deepest the reader goes: it is left "
-                             "empty\n"},
-        {nestedText(5000),
-         "offset 192: key " + deepPath(64) +
-             ": map nested 64 levels deep, the deepest the reader goes: it is left "
-             "empty\n"},
-    };
-    for (const auto& c : cases) {
-        const Result r = run({"check"}, c.text);
-        const std::string shown = c.text.substr(0, 80);
-        EXPECT_EQ(r.out, c.findings) << shown;
-        EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << shown;
-        EXPECT_EQ(countLines(r.err), c.findings.empty() ? 0u : 1u) << shown << "\n" << r.err;
-    }
-}
-
-// Each payload that does not read back as it is written, with what it reads as.
-TEST(RivoUtilsCheck, ReportsPayloadsThatDoNotReadAsWritten) {
-    const struct {
-        std::string text;
-        std::string findings;
-    } cases[] = {
-        {"a=abc@1986621044", "offset 2: key a: int32 payload \"abc\" reads as 0\n"},
-        {"a=@1986621044", "offset 2: key a: int32 payload \"\" reads as 0\n"},
-        {"a=12x@1986621044", "offset 2: key a: int32 payload \"12x\" reads as 12\n"},
-        {"a=99999999999@1986621044",
-         "offset 2: key a: int32 payload \"99999999999\" reads as 2147483647\n"},
-        {"a=-99999999999999999999@1986817639",
-         "offset 2: key a: int64 payload \"-99999999999999999999\" reads as "
-         "-9223372036854775808\n"},
-        {"a=0x10@1986621044", "offset 2: key a: int32 payload \"0x10\" reads as 16\n"},
-        {"a=010@1986621044", "offset 2: key a: int32 payload \"010\" reads as 8\n"},
-        {"a=+5@1986621044;b= 6@1986817639",
-         "offset 2: key a: int32 payload \"+5\" reads as 5\noffset 18: key b: int64 payload \" 6\" "
-         "reads as 6\n"},
-        {"a=yes@1986161774;b=TRUE@1986161774",
-         "offset 2: key a: bool payload \"yes\" reads as false\noffset 19: key b: bool payload "
-         "\"TRUE\" reads as "
-         "false\n"},
-        {"a=1.5x@1986423924", "offset 2: key a: float payload \"1.5x\" reads as 1.5\n"},
-        {"a=one@1986423924", "offset 2: key a: float payload \"one\" reads as 0\n"},
-        {"a=1e99@1986423924", "offset 2: key a: float payload \"1e99\" reads as inf\n"},
-        {"a=[1,x,3]@1634299508", "offset 5: key a: int32[] element \"x\" reads as 0\n"},
-        {"a=[1,,3]@1634496103", "offset 5: key a: int64[] element \"\" reads as 0\n"},
-        {"a=[-1,18446744073709551615,18446744073709551616]@1635085422",
-         "offset 27: key a: uint64[] element \"18446744073709551616\" reads as "
-         "18446744073709551615\n"},
-        {"m=[a=x@1986621044\\b=[n=2x@1986621044]@1634689642]@1634689642",
-         "offset 5: key m[0].a: int32 payload \"x\" reads as 0\noffset 23: key m[1].b[0].n: int32 "
-         "payload \"2x\" reads as 2\n"},
-        {"a=" + std::string(50, '9') + "@1986621044", "offset 2: key a: int32 payload \"" +
-                                                          std::string(40, '9') +
-                                                          "\"... reads as 2147483647\n"},
-        {"a=1@0x76696E74",
-         "offset 4: key a: type code \"0x76696E74\" is not in its ten-digit decimal form: it reads "
-         "as "
-         "1986621044 (int32)\n"},
-        {"a=1@ 1986621044;b=x@+1987277938;c=1@1986621044x",
-         "offset 4: key a: type code \" 1986621044\" is not in its ten-digit decimal form: it "
-         "reads as "
-         "1986621044 (int32)\n"
-         "offset 20: key b: type code \"+1987277938\" is not in its ten-digit decimal form: it "
-         "reads as "
-         "1987277938 (string)\n"
-         "offset 36: key c: type code \"1986621044x\" is not in its ten-digit decimal form: it "
-         "reads as "
-         "1986621044 (int32)\n"},
-        // What flatten() writes reads as written.
-        {"a=-2147483648@1986621044;b=0@1986621044;c=-0@1986423924;d=1.23457e+06@1986423924;"
-         "e=-nan@1986423924;f=false@1986161774;g=[-1,0]@1635085422;s=0x1@1987277938",
-         ""},
-    };
-    for (const auto& c : cases) {
-        const Result r = run({"check"}, c.text);
-        EXPECT_EQ(r.out, c.findings) << c.text;
-        EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << c.text;
-    }
-}
-
-// A log excerpt given without --lines: the entry c becomes part of b's value.
-TEST(RivoUtilsCheck, ReportsANewlineInATextGivenWithoutLines) {
-    const Result one = run({"check"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938");
-    EXPECT_EQ(one.status, 1);
-    EXPECT_EQ(one.out,
-              "offset 29: a newline inside the text: flatten() writes one only inside a key or "
-              "string; for one text per line, give --lines\n");
-    const Result two = run({"check"}, "a=1@1986621044\nb=x@1987277938\nc=2@1987277938\n");
-    EXPECT_EQ(two.out,
-              "offset 14: a newline inside the text (2 in all): flatten() writes one only inside "
-              "a key or string; for one text per line, give --lines\n");
-    const Result lines = run({"check", "--lines"}, "a=1@1986621044;b=x@1987277938\nc=2@1987277938");
-    EXPECT_EQ(lines.status, 0);
-    EXPECT_EQ(lines.out, "");
 }
 
 // decode shows nothing of a text not read exactly, and says what and where.
@@ -513,51 +317,6 @@ TEST(RivoUtilsEncode, RefusesMapsNestedAsDeepAsTheReaderLeavesEmpty) {
                                "reader leaves maps empty\n"),
               std::string::npos)
         << tooDeep.err;
-}
-
-TEST(RivoUtilsNames, PrintTheLibrarysNames) {
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-    } cases[] = {
-        {{"event", "-9999"}, 0, "RIVO_ERROR_WRONG_FORMAT\n"},
-        {{"event", "3001"}, 0, "RIVO_EVENT_INFO\n"},
-        {{"event", "0x2711"}, 0, "RIVO_INFO_REACHED_EOS\n"},
-        {{"event", "0"}, 0, "\n"},
-        {{"event", "0xFFFFFFFF"}, 0, "internal error, refer MediaErrors.h\n"},
-        {{"event", "-2147483648"}, 0, "internal error, refer MediaErrors.h\n"},
-        {{"event", "4294967296"}, 1, ""},
-        {{"event", "-2147483649"}, 1, ""},
-        {{"event", "12abc"}, 1, ""},
-        {{"event", "0x"}, 1, ""},
-        {{"dataspace", "0x08810000"}, 0, "HAL_DATASPACE_V0_SRGB\n"},
-        {{"dataspace", "142671873"},
-         0,
-         "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB | HAL_DATASPACE_RANGE_FULL\n"},
-        {{"dataspace", "0"},
-         0,
-         "HAL_DATASPACE_STANDARD_UNSPECIFIED | HAL_DATASPACE_TRANSFER_UNSPECIFIED | "
-         "HAL_DATASPACE_RANGE_UNSPECIFIED\n"},
-        {{"dataspace", "x"}, 1, ""},
-        {{"fourcc", "0x76696E74"}, 0, "vint\n"},
-        {{"fourcc", "1634689642"}, 0, "aobj\n"},
-        {{"fourcc", "0x41420a43"}, 0, "AB\\x0aC\n"},
-        {{"fourcc", "vint"}, 0, "0x76696E74 1986621044\n"},
-        {{"fourcc",
-          "\xff"
-          "ABC"},
-         0,
-         "0xFF414243 4282466883\n"},
-        {{"fourcc", "vintage"}, 1, ""},
-        {{"fourcc", "ab"}, 1, ""},
-    };
-    for (const auto& c : cases) {
-        const Result r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(countLines(r.err), c.status == 0 ? 0u : 1u) << r.err;
-    }
 }
 
 TEST(RivoUtilsUsage, BadUsageExitsTwoAndHelpZero) {
@@ -742,116 +501,6 @@ TEST(RivoUtilsInput, LinesAreTextsOfTheirOwnWithTheirNumbers) {
 }
 
 // What encode would write but the reader would not give back as the map.
-TEST(RivoUtilsEncode, RefusesMapsThatWouldNotReadBackTheSame) {
-    const struct {
-        const char* json;
-        const char* message;  // stderr after "rivo-utils encode: "
-    } cases[] = {
-        {R"({"streams":[{"id":1,"sub":[{"x":1},{"y":2}]},{"id":2}]})",
-         "key streams: the map array of 2 maps would read back as 3 maps because of key "
-         "streams[0].sub: a map array of 2 maps is written with '\\' between its maps, and inside "
-         "a map of a map array the reader cuts at every '\\'; nothing written"},
-        // A key or string holding '\\' inside a map of a map array: the map
-        // refuses the array.
-        {R"({"l":[{"s":"a\\b"},{"t":1}]})",
-         "the map refused an entry: FlattenableMap: Map 0 of map array \"l\" would not read back "
-         "(a key or string in it holds \\), nothing stored"},
-        {R"({"l":[{"m":[{"k\\":1}]},{"t":1}]})",
-         "the map refused an entry: FlattenableMap: Map 0 of map array \"m\" would not read back "
-         "(a key or string in it holds \\), nothing stored"},
-        {R"({"m":[{"s":"a\\b"}]})",
-         "the map refused an entry: FlattenableMap: Map 0 of map array \"m\" would not read back "
-         "(a key or string in it holds \\), nothing stored"},
-        {R"({"s":"[x","t":"]"})",
-         "key s: the string value would read back as \"[x@1987277938;t=]\": a value beginning "
-         "with '[' runs to the ']' that matches it, here in a later entry, and swallows the "
-         "entries up to it; nothing written"},
-        {R"({"a":["[x"],"b":"]"})",
-         "key a: the string[] value would read back as string: a value beginning with '[' runs "
-         "to the ']' that matches it, here in a later entry, and swallows the entries up to it; "
-         "nothing written"},
-    };
-    for (const auto& c : cases) {
-        const Result r = run({"encode", c.json});
-        EXPECT_EQ(r.status, 1) << c.json;
-        EXPECT_EQ(r.out, "") << c.json;
-        EXPECT_EQ(r.err, std::string("rivo-utils encode: ") + c.message + "\n") << c.json;
-    }
-    // What does read back the same is written as before, floats with the
-    // six significant digits of the text.
-    const struct {
-        const char* json;
-        const char* text;
-    } accepted[] = {
-        {R"({"s":"[x"})", "s=[x@1987277938"},
-        {R"({"f":3.14159265,"g":1234567.0})", "f=3.14159@1986423924;g=1.23457e+06@1986423924"},
-        {R"({"m":[{"n":[{"x":1}]},{"y":2}]})",
-         "m=[n=[x=1@1986621044]@1634689642\\y=2@1986621044]@1634689642"},
-    };
-    for (const auto& c : accepted) {
-        const Result r = run({"encode", c.json});
-        EXPECT_EQ(r.status, 0) << c.json << "\n" << r.err;
-        EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.json;
-    }
-}
-
-TEST(RivoUtilsNames, LookUpCodesByName) {
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-    } cases[] = {
-        {{"event", "RIVO_ERROR_START_FAIL"}, 0, "-9988\n"},
-        {{"event", "RIVO_INFO_REACHED_EOS"}, 0, "10001\n"},
-        {{"event", "internal info"}, 1, ""},  // shared by many codes: no code's own name
-        {{"event", "RIVO_NOPE"}, 1, ""},
-        {{"dataspace", "HAL_DATASPACE_V0_SRGB"}, 0, "0x08810000\n"},
-        {{"dataspace",
-          "HAL_DATASPACE_STANDARD_BT709 | HAL_DATASPACE_TRANSFER_SRGB|HAL_DATASPACE_RANGE_FULL"},
-         0,
-         "0x08810000\n"},
-        {{"dataspace", "HAL_DATASPACE_RANGE_LIMITED"}, 0, "0x10000000\n"},
-        {{"dataspace", "HAL_DATASPACE_V0_SRGB|"}, 1, ""},
-    };
-    for (const auto& c : cases) {
-        const Result r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[1];
-        EXPECT_EQ(r.out, c.out) << c.args[1];
-    }
-}
-
-// Every listed name leads back to its number, and the number to the name.
-TEST(RivoUtilsNames, ListsNamesThatLeadBackToTheirNumbers) {
-    for (const char* command : {"event", "dataspace"}) {
-        const Result list = run({command, "--list"});
-        ASSERT_EQ(list.status, 0) << command;
-        size_t start = 0;
-        size_t lines = 0;
-        while (start < list.out.size()) {
-            const size_t end = list.out.find('\n', start);
-            ASSERT_NE(end, std::string::npos);
-            const std::string line = list.out.substr(start, end - start);
-            start = end + 1;
-            ++lines;
-            const size_t blank = line.find(' ');
-            ASSERT_NE(blank, std::string::npos) << line;
-            const std::string number = line.substr(0, blank);
-            const std::string name = line.substr(blank + 1);
-            EXPECT_EQ(run({command, name}).out, number + "\n") << line;
-            const bool field = name.find("_STANDARD_") != std::string::npos ||
-                               name.find("_TRANSFER_") != std::string::npos ||
-                               name.find("_RANGE_") != std::string::npos;
-            if (!field) {
-                EXPECT_EQ(run({command, number}).out, name + "\n") << line;
-            }
-        }
-        EXPECT_GT(lines, 10u) << command;
-    }
-    EXPECT_NE(run({"event", "--list"}).out.find("-9988 RIVO_ERROR_START_FAIL\n"),
-              std::string::npos);
-    EXPECT_EQ(run({"event"}).status, 2);
-    EXPECT_EQ(run({"event", "--list", "5"}).status, 2);
-}
 
 // A map text of about 10 MB on standard input.
 TEST(RivoUtilsLargeInput, DecodesAndChecksTenMegabytesFromStandardInput) {

@@ -17,9 +17,11 @@
 
 #include "Decode.h"
 #include "Encode.h"
+#include "FlattenableMap/internal/ToolSeam.h"
 #include "JsonBytes.h"
 #include "LibraryLog.h"
 #include "Text.h"
+#include "ToolRunner.h"
 
 namespace {
 
@@ -201,6 +203,173 @@ TEST(ToolEncodeNumbers, IntegersBeyond64BitsAndFloatsBeyondTheRangeAreRefused) {
             {R"({"f":3.4028235e38,"g":1.4e-45})",
              "f=3.40282e+38@1986423924;g=1.4013e-45@1986423924"},
         });
+}
+
+TEST(ToolEncodeJson, InfersTypesOfPlainJson) {
+    expectResults(
+        encodeJsonText,
+        {
+            {R"({"name": "cam0", "fps": 30})", "fps=30@1986621044;name=cam0@1987277938"},
+            {R"({"big": 5000000000, "neg": -3000000000})",
+             "big=5000000000@1986817639;neg=-3000000000@1986817639"},
+            {R"({"r": 1.5, "t": true, "z": 1e-3, "w": 2.0})",
+             "r=1.5@1986423924;t=true@1986161774;w=2@1986423924;z=0.001@1986423924"},
+            {R"({"a": [1, 2], "b": [1, 5000000000], "c": [1, 18446744073709551615], "d": ["x", "y"]})",
+             "a=[1,2]@1634299508;b=[1,5000000000]@1634496103;c=[1,-1]@1635085422;d=[x,y]@"
+             "1634956402"},
+            {R"({"streams": [{"id": 1}, {"id": 2, "size": "640x480"}]})",
+             "streams=[id=1@1986621044\\id=2@1986621044;size=640x480@1987277938]@1634689642"},
+            {R"({"n": {"type": "int64", "value": "7"}, "p": {"type": "float", "value": 2},
+             "q": {"type": "float", "value": "-nan"}, "e": {"type": "string[]", "value": []}})",
+             "e=[]@1634956402;n=7@1986817639;p=2@1986423924;q=-nan@1986423924"},
+            // Not typed: an object.
+            {R"({"k": {"type": "int32", "value": 1, "x": 0}})",
+             "key k: an object is a map only as an element of an array (map[]), or a typed entry "
+             "{\"type\": ..., \"value\": ...}"},
+            {"{}", ""},
+        });
+}
+
+TEST(ToolEncodeJson, RefusesWhatTheMapRefusesNamingTheKey) {
+    expectResults(
+        encodeJsonText,
+        {
+            {R"({"a=b": 1})", "key a=b: the key holds '=', which the map refuses in keys (= ; @)"},
+            {R"({"a;b": 1})", "key a;b: the key holds ';', which the map refuses in keys (= ; @)"},
+            {R"({"a@b": 1})", "key a@b: the key holds '@', which the map refuses in keys (= ; @)"},
+            {R"({"s": "x=y"})",
+             "key s: the string holds '=', which the map refuses in string values (= ;)"},
+            {R"({"m": [{"ok": 1}, {"bad": "a;b"}]})",
+             "key m[1].bad: the string holds ';', which the map refuses in string values (= ;)"},
+            {R"({"m": [{"ok": 1}, {"b@d": 1}]})",
+             "key m[1].b@d: the key holds '@', which the map refuses in keys (= ; @)"},
+            {R"({"k": "a\u0000b"})", "key k: the string holds a zero byte, which ends a map text"},
+            {R"({"k": []})",
+             "key k: the type of an empty array cannot be inferred; write it as "
+             "{\"type\": \"int32[]\", \"value\": []} or the like"},
+            {R"({"k": null})", "key k: null has no map type"},
+            {R"({"k": [1, "a"]})",
+             "key k: an array's elements must be all integers (in the int64 or the uint64 range), "
+             "all strings or all objects"},
+            {R"({"k": {"type": "int32", "value": 2147483648}})",
+             "key k: 2147483648 is outside the int32 range"},
+            {R"({"k": {"type": "uint64[]", "value": [1, -1]}})",
+             "key k: -1 is outside the uint64 range"},
+            {R"({"k": {"type": "int64", "value": "12x"}})", "key k: \"12x\" is no decimal integer"},
+            {R"({"k": {"type": "nope", "value": 1}})", "key k: unknown type name \"nope\""},
+            {R"({"a": {"type": "int32"}})",
+             "key a: a typed entry needs \"value\" beside \"type\": {\"type\": \"int32\", "
+             "\"value\": "
+             "...}"},
+            {R"({"k": 1e39})", "key k: 1e39 is outside the float range"},
+            {R"({"k": {"type": "float", "value": "1e39"}})",
+             "key k: \"1e39\" is outside the float range"},
+            {R"({"k": 18446744073709551615})",
+             "key k: 18446744073709551615 is above the int64 range"},
+            {"[1]", "the JSON must be an object, one member per entry"},
+            {R"({"a": )",
+             "invalid JSON: parse error at line 1, column 7: syntax error while parsing value - "
+             "unexpected end of input; expected '[', '{', or a literal"},
+        });
+}
+
+// A map that would not read back the same is refused with the reason; what
+// does read back the same is written as before, floats with the six
+// significant digits of the text.
+TEST(ToolEncodeReasons, MapsThatWouldNotReadBackTheSameSayWhy) {
+    expectResults(
+        encodeJsonText,
+        {
+            {R"({"streams":[{"id":1,"sub":[{"x":1},{"y":2}]},{"id":2}]})",
+             "key streams: the map array of 2 maps would read back as 3 maps because of key "
+             "streams[0].sub: a map array of 2 maps is written with '\\' between its maps, and "
+             "inside "
+             "a map of a map array the reader cuts at every '\\'; nothing written"},
+            // A key or string holding '\\' inside a map of a map array: the map
+            // refuses the array.
+            {R"({"l":[{"s":"a\\b"},{"t":1}]})",
+             "the map refused an entry: FlattenableMap: Map 0 of map array \"l\" would not read "
+             "back "
+             "(a key or string in it holds \\), nothing stored"},
+            {R"({"l":[{"m":[{"k\\":1}]},{"t":1}]})",
+             "the map refused an entry: FlattenableMap: Map 0 of map array \"m\" would not read "
+             "back "
+             "(a key or string in it holds \\), nothing stored"},
+            {R"({"m":[{"s":"a\\b"}]})",
+             "the map refused an entry: FlattenableMap: Map 0 of map array \"m\" would not read "
+             "back "
+             "(a key or string in it holds \\), nothing stored"},
+            {R"({"s":"[x","t":"]"})",
+             "key s: the string value would read back as \"[x@1987277938;t=]\": a value beginning "
+             "with '[' runs to the ']' that matches it, here in a later entry, and swallows the "
+             "entries up to it; nothing written"},
+            {R"({"a":["[x"],"b":"]"})",
+             "key a: the string[] value would read back as string: a value beginning with '[' runs "
+             "to the ']' that matches it, here in a later entry, and swallows the entries up to "
+             "it; "
+             "nothing written"},
+            {R"({"s":"[x"})", "s=[x@1987277938"},
+            {R"({"f":3.14159265,"g":1234567.0})", "f=3.14159@1986423924;g=1.23457e+06@1986423924"},
+            {R"({"m":[{"n":[{"x":1}]},{"y":2}]})",
+             "m=[n=[x=1@1986621044]@1634689642\\y=2@1986621044]@1634689642"},
+        });
+}
+
+// The rule encode's reasons come from: which shapes of one value its text
+// does not carry back, at the top level and inside a map of a map array.
+TEST(ToolEncodeReasons, TheRoundTripRuleNamesEachShapeOfAValue) {
+    namespace maptext = android::maptext;
+    using android::List;
+    using android::TypedValue;
+    const auto strings = [](std::initializer_list<const char*> elements) {
+        List<String8> list;
+        for (const char* e : elements) list.push_back(String8(e));
+        const sp<FlattenableMap> map = new FlattenableMap;
+        map->set("k", list);
+        return sp<TypedValue>(map->get("k"));
+    };
+    const auto maps = [](size_t count, const char* entry) {
+        List<sp<FlattenableMap>> list;
+        for (size_t i = 0; i < count; ++i) list.push_back(mapOf(entry));
+        const sp<FlattenableMap> map = new FlattenableMap;
+        map->set("k", list);
+        return sp<TypedValue>(map->get("k"));
+    };
+    const struct {
+        const char* what;
+        sp<TypedValue> value;
+        unsigned atTop;
+        unsigned inElement;
+        size_t commaElement;
+    } cases[] = {
+        {"int32", mapOf("k=1@1986621044")->get("k"), 0, 0, 0},
+        {"string [x", mapOf("k=[x@1987277938")->get("k"), maptext::kUnclosedBracket,
+         maptext::kUnclosedBracket, 0},
+        {"string [x]", mapOf("k=[x]@1987277938")->get("k"), 0, 0, 0},
+        {"string a\\b", mapOf("k=a\\b@1987277938")->get("k"), 0, maptext::kBackslashInString, 0},
+        {"string[] x a,b", strings({"x", "a,b"}), maptext::kCommaInStringElement,
+         maptext::kCommaInStringElement, 1},
+        {"string[] of one empty string", strings({""}), maptext::kOneEmptyElement,
+         maptext::kOneEmptyElement, 0},
+        {"string[] a\\", strings({"a\\"}), 0, maptext::kBackslashInStringElement, 0},
+        {"string[] a[", strings({"a["}), maptext::kUnclosedBracket, maptext::kUnclosedBracket, 0},
+        {"map[] of one empty map", maps(1, ""), maptext::kOneEmptyElement,
+         maptext::kOneEmptyElement, 0},
+        {"map[] of two maps", maps(2, "x=1@1986621044"), 0, maptext::kMapArrayInElement, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.value, nullptr) << c.what;
+        const maptext::ValueLosses top = maptext::lossesOf(*c.value, false);
+        const maptext::ValueLosses inside = maptext::lossesOf(*c.value, true);
+        EXPECT_EQ(top.losses, c.atTop) << c.what;
+        EXPECT_EQ(inside.losses, c.inElement) << c.what;
+        if (top.has(maptext::kCommaInStringElement)) {
+            EXPECT_EQ(top.commaElement, c.commaElement) << c.what;
+        }
+    }
+    EXPECT_TRUE(maptext::keyLoses(String8("a\\"), true));
+    EXPECT_FALSE(maptext::keyLoses(String8("a\\"), false));
+    EXPECT_FALSE(maptext::keyLoses(String8("a[]"), true));
 }
 
 TEST(ToolEncodeReasons, ArraysThatWouldReadBackWithOtherElementsSayWhy) {
@@ -518,13 +687,9 @@ TEST(ToolEncodeProcess, LogLinesThroughJqComeBackEdited) {
     const std::string command =
         std::string(RIVO_UTILS_BINARY) + " decode --lines --json --after 'params: ' -f " + path +
         " | jq -c '.map.fps.value = 60' | " + RIVO_UTILS_BINARY + " encode --lines";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    EXPECT_EQ(pclose(pipe), 0);
+    int status = 0;
+    const std::string out = rivo_tool_test::runShell(command, &status);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(out, expected);
     unlink(path);
 }

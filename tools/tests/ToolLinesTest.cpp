@@ -429,13 +429,9 @@ TEST(ToolLinesBinary, JsonLinesAreAStreamJqReads) {
     const std::string command = std::string(RIVO_UTILS_BINARY) +
                                 " decode --lines --json --after 'params: ' -f " + excerpt.path() +
                                 " 2>/dev/null | jq -c .";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string viaJq;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) viaJq.append(buffer, got);
-    EXPECT_EQ(pclose(pipe), 0);
+    int status = 0;
+    const std::string viaJq = rivo_tool_test::runShell(command, &status);
+    EXPECT_EQ(status, 0);
     const Result direct =
         run({"decode", "--lines", "--json", "--after", "params: ", "-f", excerpt.path()});
     EXPECT_EQ(viaJq, direct.out);

@@ -28,6 +28,22 @@ inline std::string readAll(FILE* file) {
     return text;
 }
 
+// The standard output of the shell command `command`; `*status` is what
+// pclose() gives for it (-1 when it could not be started).
+inline std::string runShell(const std::string& command, int* status) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        *status = -1;
+        return "";
+    }
+    std::string out;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    *status = pclose(pipe);
+    return out;
+}
+
 // Runs the tool with `args`, `input` on its standard input.
 inline Result run(const std::vector<std::string>& args, const std::string& input = "") {
     FILE* in = std::tmpfile();
