@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "FlattenableMap/internal/TypeCodes.h"
-
 namespace rivo_tool {
 
 namespace maptext = android::maptext;
@@ -61,6 +59,13 @@ int32_t typeCode(std::string_view name) {
         if (name == type.name) return type.code;
     }
     return 0;
+}
+
+TypeId typeIdOf(int32_t code) {
+    const maptext::TypeInfo* const type = maptext::findType(code);
+    if (type == nullptr)
+        throw std::logic_error("type code " + std::to_string(code) + " is none of the ten");
+    return type->id;
 }
 
 size_t firstInvalidUtf8(std::string_view text) {
