@@ -7,6 +7,8 @@
 #include <utils/String8.h>
 
 namespace bench {
+
+using android::maptext::TypeId;
 namespace {
 
 using android::FlattenableMap;
@@ -34,36 +36,36 @@ CutEntry cutOf(const String8& key, const TypedValue& value) {
     CutEntry e;
     e.key.assign(key.c_str(), key.length());
     e.type = value.mType;
+    e.id = android::maptext::typeOf(value.mType).id;
     e.size = value.mSize;
-    switch (value.mType) {
-        case TypedValue::TYPE_INT32: e.integer = value.mValue.int32Value; break;
-        case TypedValue::TYPE_INT64: e.integer = value.mValue.int64Value; break;
-        case TypedValue::TYPE_FLOAT: e.real = value.mValue.floatValue; break;
-        case TypedValue::TYPE_BOOL: e.flag = value.mValue.boolValue; break;
-        case TypedValue::TYPE_STRING:
+    switch (e.id) {
+        case TypeId::kInt32: e.integer = value.mValue.int32Value; break;
+        case TypeId::kInt64: e.integer = value.mValue.int64Value; break;
+        case TypeId::kFloat: e.real = value.mValue.floatValue; break;
+        case TypeId::kBool: e.flag = value.mValue.boolValue; break;
+        case TypeId::kString:
             if (value.mValue.stringValue) {
                 e.text.assign(value.mValue.stringValue->c_str(),
                               value.mValue.stringValue->length());
             }
             break;
-        case TypedValue::TYPE_INT32_ARRAY: e.integers = integersOf(value.mValue.int32List); break;
-        case TypedValue::TYPE_INT64_ARRAY: e.integers = integersOf(value.mValue.int64List); break;
-        case TypedValue::TYPE_UINT64_ARRAY: e.integers = integersOf(value.mValue.uint64List); break;
-        case TypedValue::TYPE_STRING_ARRAY:
+        case TypeId::kInt32Array: e.integers = integersOf(value.mValue.int32List); break;
+        case TypeId::kInt64Array: e.integers = integersOf(value.mValue.int64List); break;
+        case TypeId::kUint64Array: e.integers = integersOf(value.mValue.uint64List); break;
+        case TypeId::kStringArray:
             if (value.mValue.stringList) {
                 for (const String8& s : *value.mValue.stringList) {
                     e.texts.emplace_back(s.c_str(), s.length());
                 }
             }
             break;
-        case TypedValue::TYPE_MAP_ARRAY:
+        case TypeId::kMapArray:
             if (value.mValue.mapList) {
                 for (const sp<FlattenableMap>& m : *value.mValue.mapList) {
                     e.maps.push_back(bench::cutOf(m));
                 }
             }
             break;
-        default: break;
     }
     return e;
 }
@@ -86,38 +88,35 @@ private:
         sp<TypedValue> value = new TypedValue();
         value->mType = e.type;
         value->mSize = e.size;
-        switch (e.type) {
-            case TypedValue::TYPE_INT32:
-                value->mValue.int32Value = static_cast<int32_t>(e.integer);
-                break;
-            case TypedValue::TYPE_INT64: value->mValue.int64Value = e.integer; break;
-            case TypedValue::TYPE_FLOAT: value->mValue.floatValue = e.real; break;
-            case TypedValue::TYPE_BOOL: value->mValue.boolValue = e.flag; break;
-            case TypedValue::TYPE_STRING:
+        switch (e.id) {
+            case TypeId::kInt32: value->mValue.int32Value = static_cast<int32_t>(e.integer); break;
+            case TypeId::kInt64: value->mValue.int64Value = e.integer; break;
+            case TypeId::kFloat: value->mValue.floatValue = e.real; break;
+            case TypeId::kBool: value->mValue.boolValue = e.flag; break;
+            case TypeId::kString:
                 value->mValue.stringValue = new String8(e.text.data(), e.text.size());
                 break;
-            case TypedValue::TYPE_INT32_ARRAY:
+            case TypeId::kInt32Array:
                 value->mValue.int32List = newIntegerList<int>(e.integers);
                 break;
-            case TypedValue::TYPE_INT64_ARRAY:
+            case TypeId::kInt64Array:
                 value->mValue.int64List = newIntegerList<long long>(e.integers);
                 break;
-            case TypedValue::TYPE_UINT64_ARRAY:
+            case TypeId::kUint64Array:
                 value->mValue.uint64List = newIntegerList<unsigned long long>(e.integers);
                 break;
-            case TypedValue::TYPE_STRING_ARRAY: {
+            case TypeId::kStringArray: {
                 auto* list = new List<String8>();
                 for (const std::string& s : e.texts) list->push_back(String8(s.data(), s.size()));
                 value->mValue.stringList = list;
                 break;
             }
-            case TypedValue::TYPE_MAP_ARRAY: {
+            case TypeId::kMapArray: {
                 auto* list = new List<sp<FlattenableMap>>();
                 for (const MapCut& m : e.maps) list->push_back(sp<FlattenableMap>(new FloorMap(m)));
                 value->mValue.mapList = list;
                 break;
             }
-            default: break;
         }
         return value;
     }

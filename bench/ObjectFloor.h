@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "FlattenableMap/internal/TypeCodes.h"
+
 namespace bench {
 
 struct CutEntry;
@@ -33,6 +35,7 @@ using MapCut = std::vector<CutEntry>;
 struct CutEntry {
     std::string key;
     int32_t type = 0;
+    android::maptext::TypeId id = android::maptext::TypeId::kInt32;  // the row of `type`
     int32_t size = 0;
     // TYPE_INT32, TYPE_INT64, TYPE_FLOAT, TYPE_BOOL: the payload as the
     // reader stored it.

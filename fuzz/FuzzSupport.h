@@ -171,8 +171,9 @@ void checkList(const List<T>* list, int32_t announced) {
 // The checks every value passes: toString is flatten cut before its last
 // '@', and flatten ends in "@<type code>" of one of the ten codes.
 inline void checkValue(const TypedValue& value) {
-    require(android::maptext::findType(value.mType) != nullptr,
-            "a parsed value has none of the ten type codes");
+    using android::maptext::TypeId;
+    const android::maptext::TypeInfo* const type = android::maptext::findType(value.mType);
+    require(type != nullptr, "a parsed value has none of the ten type codes");
     const String8 text = value.flatten();
     const String8 code = String8::format("@%d", static_cast<int>(value.mType));
     require(
@@ -182,16 +183,20 @@ inline void checkValue(const TypedValue& value) {
     const String8 payload = value.toString();
     if (payload != beforeLastAt(text))
         fail("toString is not flatten before the last '@'", payload, text);
-    if (value.mType == TypedValue::TYPE_STRING) {
-        require(value.mValue.stringValue != nullptr, "string value without its string");
+    switch (type->id) {
+        case TypeId::kInt32:
+        case TypeId::kInt64:
+        case TypeId::kFloat:
+        case TypeId::kBool: break;
+        case TypeId::kString:
+            require(value.mValue.stringValue != nullptr, "string value without its string");
+            break;
+        case TypeId::kInt32Array: checkList(value.mValue.int32List, value.mSize); break;
+        case TypeId::kInt64Array: checkList(value.mValue.int64List, value.mSize); break;
+        case TypeId::kUint64Array: checkList(value.mValue.uint64List, value.mSize); break;
+        case TypeId::kStringArray: checkList(value.mValue.stringList, value.mSize); break;
+        case TypeId::kMapArray: checkList(value.mValue.mapList, value.mSize); break;
     }
-    if (value.mType == TypedValue::TYPE_INT32_ARRAY) checkList(value.mValue.int32List, value.mSize);
-    if (value.mType == TypedValue::TYPE_INT64_ARRAY) checkList(value.mValue.int64List, value.mSize);
-    if (value.mType == TypedValue::TYPE_UINT64_ARRAY)
-        checkList(value.mValue.uint64List, value.mSize);
-    if (value.mType == TypedValue::TYPE_STRING_ARRAY)
-        checkList(value.mValue.stringList, value.mSize);
-    if (value.mType == TypedValue::TYPE_MAP_ARRAY) checkList(value.mValue.mapList, value.mSize);
 }
 
 }  // namespace rivo_fuzz

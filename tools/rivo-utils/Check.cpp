@@ -289,11 +289,11 @@ public:
     }
 
     void payloadRead(int32_t type, const char* payload, const char* payloadEnd) override {
-        const std::string readAs = singleReadAs(type, payload, payloadEnd);
-        if (!readAs.empty()) {
-            report(payload, findingMessage(
-                                FindingKind::kPayloadReadsOtherwise,
-                                {maptext::typeOf(type).name, shown(payload, payloadEnd), readAs}));
+        const std::string wouldRead = readAs(type, payload, payloadEnd);
+        if (!wouldRead.empty()) {
+            report(payload, findingMessage(FindingKind::kPayloadReadsOtherwise,
+                                           {maptext::typeOf(type).name,
+                                            shown(payload, payloadEnd), wouldRead}));
         }
     }
 
@@ -303,11 +303,11 @@ public:
             ++map.elementCount;
             return;
         }
-        const std::string readAs = elementReadAs(map.arrayType, element, elementEnd);
-        if (!readAs.empty()) {
+        const std::string wouldRead = readAs(map.arrayType, element, elementEnd);
+        if (!wouldRead.empty()) {
             report(element, findingMessage(FindingKind::kElementReadsOtherwise,
                                            {maptext::typeOf(map.arrayType).name,
-                                            shown(element, elementEnd), readAs}));
+                                            shown(element, elementEnd), wouldRead}));
         }
     }
 
@@ -402,47 +402,43 @@ private:
         return elementPath(pathOf(map, map.key, map.key + map.keyLength), map.elementCount - 1);
     }
 
-    // What the single payload [p, end) of `type` reads as, in the form the
-    // writer gives it, when that is not the payload's own text; else "".
-    static std::string singleReadAs(int32_t type, const char* p, const char* end) {
-        switch (type) {
-            case TypedValue::TYPE_INT32: {
+    // What the single payload or array element [p, end) of a value of `type`
+    // reads as, in the form the writer gives it, when that is not its own
+    // text; else "". uint64[] elements in either the written (signed) or the
+    // unsigned decimal form read as written.
+    static std::string readAs(int32_t type, const char* p, const char* end) {
+        switch (typeIdOf(type)) {
+            case TypeId::kInt32:
+            case TypeId::kInt32Array: {
                 const int32_t value = maptext::readInt32(p, end);
                 return writtenAs(p, end, value) ? "" : writtenInteger(value);
             }
-            case TypedValue::TYPE_INT64: {
+            case TypeId::kInt64:
+            case TypeId::kInt64Array: {
                 const int64_t value = maptext::readInt64(p, end);
                 return writtenAs(p, end, value) ? "" : writtenInteger(value);
             }
-            case TypedValue::TYPE_FLOAT:
-                if (floatReadWhole(p, end)) return "";
-                return written([p, end](maptext::TextBuffer& out) {
-                    maptext::appendFloat(out, maptext::readFloat(p, end));
-                });
-            case TypedValue::TYPE_BOOL: {
-                // Only "true" reads as true.
-                const std::string_view text(p, static_cast<size_t>(end - p));
-                return text == "true" || text == "false" ? "" : "false";
-            }
-            default: return "";  // a string reads as written
-        }
-    }
-
-    // What the element [p, end) of an array of `type` reads as, as
-    // singleReadAs(); uint64[] elements in either the written (signed) or the
-    // unsigned decimal form read as written.
-    static std::string elementReadAs(int32_t type, const char* p, const char* end) {
-        switch (type) {
-            case TypedValue::TYPE_INT32_ARRAY: return singleReadAs(TypedValue::TYPE_INT32, p, end);
-            case TypedValue::TYPE_INT64_ARRAY: return singleReadAs(TypedValue::TYPE_INT64, p, end);
-            case TypedValue::TYPE_UINT64_ARRAY: {
+            case TypeId::kUint64Array: {
                 const uint64_t value = maptext::readUint64(p, end);
                 if (writtenAs(p, end, value) || writtenAs(p, end, static_cast<long long>(value)))
                     return "";
                 return writtenInteger(value);
             }
-            default: return "";  // a string element reads as written
+            case TypeId::kFloat:
+                if (floatReadWhole(p, end)) return "";
+                return written([p, end](maptext::TextBuffer& out) {
+                    maptext::appendFloat(out, maptext::readFloat(p, end));
+                });
+            case TypeId::kBool: {
+                // Only "true" reads as true.
+                const std::string_view text(p, static_cast<size_t>(end - p));
+                return text == "true" || text == "false" ? "" : "false";
+            }
+            case TypeId::kString:
+            case TypeId::kStringArray:
+            case TypeId::kMapArray: return "";  // texts read as written; maps are read apart
         }
+        return "";
     }
 
     // A type code of the value text [value, valueEnd) that is one of the ten

@@ -42,23 +42,27 @@ void writeTreeValue(const TypedValue& value, size_t indent, std::string& out) {
     const std::string pad(indent, ' ');
     const char* type = typeName(value.mType);
     out += std::string(type ? type : "?") + " ";
-    switch (value.mType) {
-        case TypedValue::TYPE_STRING: out += quote(bytesOf(*value.mValue.stringValue)); break;
-        case TypedValue::TYPE_INT32_ARRAY:
+    switch (typeIdOf(value.mType)) {
+        case TypeId::kInt32:
+        case TypeId::kInt64:
+        case TypeId::kFloat:
+        case TypeId::kBool: out += bytesOf(value.toString()); break;  // the map text's own form
+        case TypeId::kString: out += quote(bytesOf(*value.mValue.stringValue)); break;
+        case TypeId::kInt32Array:
             out += listText(value.mValue.int32List, [](int v) { return std::to_string(v); });
             break;
-        case TypedValue::TYPE_INT64_ARRAY:
+        case TypeId::kInt64Array:
             out += listText(value.mValue.int64List, [](long long v) { return std::to_string(v); });
             break;
-        case TypedValue::TYPE_UINT64_ARRAY:
+        case TypeId::kUint64Array:
             out += listText(value.mValue.uint64List,
                             [](unsigned long long v) { return std::to_string(v); });
             break;
-        case TypedValue::TYPE_STRING_ARRAY:
+        case TypeId::kStringArray:
             out += listText(value.mValue.stringList,
                             [](const String8& v) { return quote(bytesOf(v)); });
             break;
-        case TypedValue::TYPE_MAP_ARRAY: {
+        case TypeId::kMapArray: {
             const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
             out += "(" + std::to_string(maps.size()) + ")\n";
             size_t index = 0;
@@ -69,8 +73,6 @@ void writeTreeValue(const TypedValue& value, size_t indent, std::string& out) {
             }
             return;
         }
-        default:  // int32, int64, float, bool: the map text's own form
-            out += bytesOf(value.toString());
     }
     out += '\n';
 }
@@ -244,29 +246,29 @@ private:
     }
 
     void entryValue(const TypedValue& value, const std::string& path, int level) {
-        switch (value.mType) {
-            case TypedValue::TYPE_INT32: mOut += std::to_string(value.mValue.int32Value); return;
-            case TypedValue::TYPE_INT64:
+        switch (typeIdOf(value.mType)) {
+            case TypeId::kInt32: mOut += std::to_string(value.mValue.int32Value); return;
+            case TypeId::kInt64:
                 exactInteger(static_cast<long long>(value.mValue.int64Value));
                 return;
-            case TypedValue::TYPE_FLOAT: floatValue(value.mValue.floatValue); return;
-            case TypedValue::TYPE_BOOL: mOut += value.mValue.boolValue ? "true" : "false"; return;
-            case TypedValue::TYPE_STRING: string(bytesOf(*value.mValue.stringValue), level); return;
-            case TypedValue::TYPE_INT32_ARRAY:
+            case TypeId::kFloat: floatValue(value.mValue.floatValue); return;
+            case TypeId::kBool: mOut += value.mValue.boolValue ? "true" : "false"; return;
+            case TypeId::kString: string(bytesOf(*value.mValue.stringValue), level); return;
+            case TypeId::kInt32Array:
                 array(*value.mValue.int32List, level, [&](int v) { mOut += std::to_string(v); });
                 return;
-            case TypedValue::TYPE_INT64_ARRAY:
+            case TypeId::kInt64Array:
                 array(*value.mValue.int64List, level, [&](long long v) { exactInteger(v); });
                 return;
-            case TypedValue::TYPE_UINT64_ARRAY:
+            case TypeId::kUint64Array:
                 array(*value.mValue.uint64List, level,
                       [&](unsigned long long v) { exactInteger(v); });
                 return;
-            case TypedValue::TYPE_STRING_ARRAY:
+            case TypeId::kStringArray:
                 array(*value.mValue.stringList, level,
                       [&](const String8& v) { string(bytesOf(v), level + 1); });
                 return;
-            case TypedValue::TYPE_MAP_ARRAY: {
+            case TypeId::kMapArray: {
                 size_t index = 0;
                 array(*value.mValue.mapList, level, [&](const sp<FlattenableMap>& nested) {
                     map(*nested, elementPath(path, index++), level + 1);

@@ -190,32 +190,6 @@ const Value& arrayOf(const Value& v, const std::string& path, const char* type) 
 
 sp<FlattenableMap> buildMap(const Value& object, const std::string& path, int depth);
 
-// Stores one of the five single values of type `code`.
-void setSingle(FlattenableMap& map, const std::string& key, int32_t code, const Value& v,
-               const std::string& path) {
-    const char* type = typeName(code);
-    switch (code) {
-        case TypedValue::TYPE_INT32: map.set(key.c_str(), readInteger<int>(v, path, type)); return;
-        case TypedValue::TYPE_INT64:
-            map.set(key.c_str(), readInteger<long long>(v, path, type));
-            return;
-        case TypedValue::TYPE_FLOAT: map.set(key.c_str(), readFloat(v, path)); return;
-        case TypedValue::TYPE_BOOL:
-            if (!v.isBoolean()) fail(path, v.describe() + " is no boolean, which bool needs");
-            map.set(key.c_str(), v.kind() == JsonDocument::Kind::kTrue);
-            return;
-        case TypedValue::TYPE_STRING: {
-            std::string s;
-            if (!readBytes(v, s, path)) {
-                fail(path, v.describe() + " is no string, which string needs");
-            }
-            checkString(s, path, true);
-            map.set(key.c_str(), String8(s.data(), s.size()));
-            return;
-        }
-    }
-}
-
 // Stores an array of integers of type T, each read as `elementType`.
 template <typename T>
 void setIntegerArray(FlattenableMap& map, const std::string& key, int32_t code, const Value& v,
@@ -252,22 +226,36 @@ void setMapArray(FlattenableMap& map, const std::string& key, const Value& v,
     setList(map, key, list, TypedValue::TYPE_MAP_ARRAY);
 }
 
-// Stores the value `v` of type `code` under `key`, for a map at `depth`.
+// Stores the value `v` of type `code` (one of the ten) under `key`, for a map
+// at `depth`.
 void setTyped(FlattenableMap& map, const std::string& key, int32_t code, const Value& v,
               const std::string& path, int depth) {
-    switch (code) {
-        case TypedValue::TYPE_INT32_ARRAY:
-            setIntegerArray<int>(map, key, code, v, path, "int32");
+    switch (typeIdOf(code)) {
+        case TypeId::kInt32: map.set(key.c_str(), readInteger<int>(v, path, "int32")); return;
+        case TypeId::kInt64: map.set(key.c_str(), readInteger<long long>(v, path, "int64")); return;
+        case TypeId::kFloat: map.set(key.c_str(), readFloat(v, path)); return;
+        case TypeId::kBool:
+            if (!v.isBoolean()) fail(path, v.describe() + " is no boolean, which bool needs");
+            map.set(key.c_str(), v.kind() == JsonDocument::Kind::kTrue);
             return;
-        case TypedValue::TYPE_INT64_ARRAY:
+        case TypeId::kString: {
+            std::string s;
+            if (!readBytes(v, s, path)) {
+                fail(path, v.describe() + " is no string, which string needs");
+            }
+            checkString(s, path, true);
+            map.set(key.c_str(), String8(s.data(), s.size()));
+            return;
+        }
+        case TypeId::kInt32Array: setIntegerArray<int>(map, key, code, v, path, "int32"); return;
+        case TypeId::kInt64Array:
             setIntegerArray<long long>(map, key, code, v, path, "int64");
             return;
-        case TypedValue::TYPE_UINT64_ARRAY:
+        case TypeId::kUint64Array:
             setIntegerArray<unsigned long long>(map, key, code, v, path, "uint64");
             return;
-        case TypedValue::TYPE_STRING_ARRAY: setStringArray(map, key, v, path); return;
-        case TypedValue::TYPE_MAP_ARRAY: setMapArray(map, key, v, path, depth); return;
-        default: setSingle(map, key, code, v, path);
+        case TypeId::kStringArray: setStringArray(map, key, v, path); return;
+        case TypeId::kMapArray: setMapArray(map, key, v, path, depth); return;
     }
 }
 
@@ -628,33 +616,25 @@ std::string valueDifference(const TypedValue& a, const TypedValue& b, const Entr
                swallowCause(a);
     }
     bool same = true;
-    switch (a.mType) {
-        case TypedValue::TYPE_INT32: same = a.mValue.int32Value == b.mValue.int32Value; break;
-        case TypedValue::TYPE_INT64: same = a.mValue.int64Value == b.mValue.int64Value; break;
-        case TypedValue::TYPE_FLOAT:
-            same = sameFloat(floatAsWritten(a), b.mValue.floatValue);
-            break;
-        case TypedValue::TYPE_BOOL: same = a.mValue.boolValue == b.mValue.boolValue; break;
-        case TypedValue::TYPE_STRING:
+    switch (typeIdOf(a.mType)) {
+        case TypeId::kInt32: same = a.mValue.int32Value == b.mValue.int32Value; break;
+        case TypeId::kInt64: same = a.mValue.int64Value == b.mValue.int64Value; break;
+        case TypeId::kFloat: same = sameFloat(floatAsWritten(a), b.mValue.floatValue); break;
+        case TypeId::kBool: same = a.mValue.boolValue == b.mValue.boolValue; break;
+        case TypeId::kString:
             same = bytesOf(*a.mValue.stringValue) == bytesOf(*b.mValue.stringValue);
             break;
-        case TypedValue::TYPE_INT32_ARRAY:
-            same = sameList(a.mValue.int32List, b.mValue.int32List);
-            break;
-        case TypedValue::TYPE_INT64_ARRAY:
-            same = sameList(a.mValue.int64List, b.mValue.int64List);
-            break;
-        case TypedValue::TYPE_UINT64_ARRAY:
-            same = sameList(a.mValue.uint64List, b.mValue.uint64List);
-            break;
-        case TypedValue::TYPE_STRING_ARRAY: {
+        case TypeId::kInt32Array: same = sameList(a.mValue.int32List, b.mValue.int32List); break;
+        case TypeId::kInt64Array: same = sameList(a.mValue.int64List, b.mValue.int64List); break;
+        case TypeId::kUint64Array: same = sameList(a.mValue.uint64List, b.mValue.uint64List); break;
+        case TypeId::kStringArray: {
             same = sameStrings(a.mValue.stringList, b.mValue.stringList);
             if (same) break;
             const std::string cause = stringArrayCause(a, b.mValue.stringList->size());
             if (!cause.empty()) return "key " + place.path() + ": the string[] value" + cause;
             break;
         }
-        case TypedValue::TYPE_MAP_ARRAY: return mapArrayDifference(a, b, place);
+        case TypeId::kMapArray: return mapArrayDifference(a, b, place);
     }
     if (same) return "";
     return "key " + place.path() + ": the " + typeName(a.mType) + " value would read back as " +

@@ -63,6 +63,13 @@ int32_t typeCode(std::string_view name) {
     return 0;
 }
 
+TypeId typeIdOf(int32_t code) {
+    const maptext::TypeInfo* const type = maptext::findType(code);
+    if (type == nullptr)
+        throw std::logic_error("type code " + std::to_string(code) + " is none of the ten");
+    return type->id;
+}
+
 size_t firstInvalidUtf8(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {

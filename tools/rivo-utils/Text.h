@@ -11,7 +11,13 @@
 
 #include <utils/String8.h>
 
+#include "FlattenableMap/internal/ToolSeam.h"
+
 namespace rivo_tool {
+
+// The library's type identity: a switch over it names every row of the
+// type table, so a type the tool does not handle fails its build.
+using TypeId = android::maptext::TypeId;
 
 // Bad input: the subcommand ends with exit status 1 and this message as one
 // line on stderr. Nothing is written to stdout.
@@ -27,6 +33,9 @@ public:
 const char* typeName(int32_t code);
 // The type code of one of those names, or 0 for any other text.
 int32_t typeCode(std::string_view name);
+// The type of the code `code`, one of the ten (every value the library
+// reads or stores has one); throws std::logic_error for any other code.
+TypeId typeIdOf(int32_t code);
 
 // Offset of the first byte of `text` that is not part of well-formed UTF-8
 // (overlong forms, surrogates and code points above U+10FFFF count as

@@ -84,6 +84,72 @@ std::string encodeJsonText(const std::string& json) {
 
 // Texts in key order, as flatten() writes them: decode --json and encode
 // give each back byte for byte, however its keys and strings break UTF-8.
+// A map holding one value of type `type` under "k", with a payload that
+// tells its elements apart. A row added to the type table without a case
+// here does not build.
+sp<FlattenableMap> mapWithOne(rivo_tool::TypeId type) {
+    using rivo_tool::TypeId;
+    sp<FlattenableMap> map = new FlattenableMap;
+    switch (type) {
+        case TypeId::kInt32: map->set("k", -7); break;
+        case TypeId::kInt64: map->set("k", -(1LL << 40)); break;
+        case TypeId::kFloat: map->set("k", 1.5f); break;
+        case TypeId::kBool: map->set("k", true); break;
+        case TypeId::kString: map->set("k", "text"); break;
+        case TypeId::kInt32Array: {
+            android::List<int> list;
+            list.push_back(1);
+            list.push_back(-2);
+            map->set("k", list);
+            break;
+        }
+        case TypeId::kInt64Array: {
+            android::List<long long> list;
+            list.push_back(1LL << 40);
+            list.push_back(-3);
+            map->set("k", list);
+            break;
+        }
+        case TypeId::kUint64Array: {
+            android::List<unsigned long long> list;
+            list.push_back(0);
+            list.push_back(1ULL << 62);
+            map->set("k", list);
+            break;
+        }
+        case TypeId::kStringArray: {
+            android::List<String8> list;
+            list.push_back(String8("a"));
+            list.push_back(String8("b c"));
+            map->set("k", list);
+            break;
+        }
+        case TypeId::kMapArray: {
+            android::List<sp<FlattenableMap>> list;
+            list.push_back(mapOf("x=1@1986621044"));
+            list.push_back(mapOf("y=z@1987277938"));
+            map->set("k", list);
+            break;
+        }
+    }
+    return map;
+}
+
+TEST(ToolEncodeTypes, EveryTypeOfTheTableComesBackThroughDecodeAndEncode) {
+    for (const android::maptext::TypeInfo& type : android::maptext::kTypes) {
+        SCOPED_TRACE(type.name);
+        const sp<FlattenableMap> map = mapWithOne(type.id);
+        ASSERT_EQ(map->size(), 1u);
+        ASSERT_EQ(map->valueAt(0)->mType, type.code);
+        const std::string json = rivo_tool::decodeJson(*map, true);
+        EXPECT_NE(json.find(std::string("\"type\":\"") + type.name + "\""), std::string::npos)
+            << json;
+        EXPECT_EQ(rivo_tool::encodeJson(json), std::string(map->flatten().c_str()) + "\n") << json;
+        const std::string tree = rivo_tool::decodeTree(*map);
+        EXPECT_EQ(tree.rfind(std::string("k: ") + type.name + " ", 0), 0u) << tree;
+    }
+}
+
 TEST(ToolEncodeBytes, TextsThatAreNotUtf8ComeBackByteForByte) {
     const std::string texts[] = {
         "s=cam\xff@1987277938",                    // a byte no UTF-8 holds

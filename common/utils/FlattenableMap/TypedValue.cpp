@@ -28,13 +28,14 @@
 namespace android {
 
 using maptext::TextBuffer;
+using maptext::TypeId;
 
 namespace {
 
-// Cuts the payload [text, at) of a number array of type code `kType` into
+// Cuts the payload [text, at) of a number array of type `kType` into
 // `list`, each element read by `kRead` and charged as one list node; returns
 // the announced count (see cutElements).
-template <int32_t kType, auto kRead, typename T>
+template <TypeId kType, auto kRead, typename T>
 size_t readNumbers(List<T>* list, const char* text, const char* at, const char* end,
                    maptext::ReadObserver* observer, maptext::EntryList& read) {
     return maptext::cutElements(text, at, end, maptext::kSeparatorOf<kType>, observer, read,
@@ -47,54 +48,74 @@ size_t readNumbers(List<T>* list, const char* text, const char* at, const char* 
                                 });
 }
 
+// This library's rule for text outside the format (no '@' at `at`, or a
+// type code `code` that is none of the ten): `value`, fresh from the default
+// constructor, keeps the whole value text [text, end) as a string value, so
+// nothing of it is lost. `observer` (null in the normal path) is told.
+void readOutsideFormat(TypedValue& value, int32_t code, const char* text, const char* at,
+                       const char* end, maptext::ReadObserver* observer, maptext::EntryList& read) {
+    if (read.mayLog()) maptext::logOutsideFormat(text, end);
+    if (observer != nullptr) observer->outsideFormat(text, at, code);
+    value.mType = TypedValue::TYPE_STRING;
+    value.mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
+}
+
 // Fills `value`, fresh from the default constructor, from the value text
-// [text, end) whose type code `type` (any but TYPE_MAP_ARRAY) starts at `at`.
-// `observer` (null in the normal path) is told of a single payload, of an
-// array payload, of its cut elements and of a text outside the format; `read`
-// bounds the log lines and charges each array element (the value itself is
-// charged by its reader). Out of line: TypedValue::parse recurses through map
-// arrays, and its frame then holds only what a map array needs.
-__attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, const char* text,
-                                           const char* at, const char* end,
+// [text, end) of type `type` (any but the map array, which parse reads),
+// whose type code `code` starts at `at`. Charges `read` for what it makes
+// before it makes it: a string, an array's list (the list of a map array is
+// parse's) and each element (the value itself is charged by its reader);
+// false when that does not fit, with what fitted kept. `observer` (null in
+// the normal path) is told of a single payload, of an array payload and of
+// its cut elements; `read` bounds the log lines. Out of line:
+// TypedValue::parse recurses through map arrays, and its frame then holds
+// only what a map array needs.
+__attribute__((noinline)) bool readPayload(TypedValue& value, TypeId type, int32_t code,
+                                           const char* text, const char* at, const char* end,
                                            maptext::ReadObserver* observer,
                                            maptext::EntryList& read) {
     using maptext::cutElements;
     using maptext::HeapCost;
-    if (observer != nullptr && maptext::findType(type) != nullptr) {
+    if (observer != nullptr) {
         if (!maptext::typeOf(type).isArray()) {
-            observer->payloadRead(type, text, at);
-        } else if (!observer->arrayPayload(type, text, at)) {
+            observer->payloadRead(code, text, at);
+        } else if (!observer->arrayPayload(code, text, at)) {
             observer = nullptr;
         }
     }
     size_t announced = 0;
     switch (type) {
-        case TypedValue::TYPE_INT32: value.mValue.int32Value = maptext::readInt32(text, at); break;
-        case TypedValue::TYPE_INT64: value.mValue.int64Value = maptext::readInt64(text, at); break;
-        case TypedValue::TYPE_FLOAT: value.mValue.floatValue = maptext::readFloat(text, at); break;
-        case TypedValue::TYPE_BOOL:
+        case TypeId::kInt32: value.mValue.int32Value = maptext::readInt32(text, at); break;
+        case TypeId::kInt64: value.mValue.int64Value = maptext::readInt64(text, at); break;
+        case TypeId::kFloat: value.mValue.floatValue = maptext::readFloat(text, at); break;
+        case TypeId::kBool:
             value.mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0;
             break;
-        case TypedValue::TYPE_STRING:
+        case TypeId::kString:
+            if (!read.charge(HeapCost::stringValue(static_cast<size_t>(at - text)))) return false;
             value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text));
             break;
-        case TypedValue::TYPE_INT32_ARRAY:
-            announced = readNumbers<TypedValue::TYPE_INT32_ARRAY, maptext::readInt32>(
+        case TypeId::kInt32Array:
+            if (!read.charge(HeapCost::list<int>())) return false;
+            announced = readNumbers<TypeId::kInt32Array, maptext::readInt32>(
                 value.mValue.int32List = new List<int>(), text, at, end, observer, read);
             break;
-        case TypedValue::TYPE_INT64_ARRAY:
-            announced = readNumbers<TypedValue::TYPE_INT64_ARRAY, maptext::readInt64>(
+        case TypeId::kInt64Array:
+            if (!read.charge(HeapCost::list<long long>())) return false;
+            announced = readNumbers<TypeId::kInt64Array, maptext::readInt64>(
                 value.mValue.int64List = new List<long long>(), text, at, end, observer, read);
             break;
-        case TypedValue::TYPE_UINT64_ARRAY:
-            announced = readNumbers<TypedValue::TYPE_UINT64_ARRAY, maptext::readUint64>(
+        case TypeId::kUint64Array:
+            if (!read.charge(HeapCost::list<unsigned long long>())) return false;
+            announced = readNumbers<TypeId::kUint64Array, maptext::readUint64>(
                 value.mValue.uint64List = new List<unsigned long long>(), text, at, end, observer,
                 read);
             break;
-        case TypedValue::TYPE_STRING_ARRAY: {
+        case TypeId::kStringArray: {
+            if (!read.charge(HeapCost::list<String8>())) return false;
             List<String8>* const list = value.mValue.stringList = new List<String8>();
             announced = cutElements(
-                text, at, end, maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>, observer, read,
+                text, at, end, maptext::kSeparatorOf<TypeId::kStringArray>, observer, read,
                 [list, &read](const char* b, const char* e) {
                     const size_t length = static_cast<size_t>(e - b);
                     if (!read.charge(HeapCost::listNode<String8>() + HeapCost::string(length))) {
@@ -105,38 +126,11 @@ __attribute__((noinline)) void readPayload(TypedValue& value, int32_t type, cons
                 });
             break;
         }
-        default:
-            // This library's rule for text outside the format (no '@', or a
-            // type code that is none of the ten): the whole text is kept as a
-            // string value, so nothing of it is lost.
-            if (read.mayLog()) maptext::logOutsideFormat(text, end);
-            if (observer != nullptr) observer->outsideFormat(text, at, type);
-            value.mType = TypedValue::TYPE_STRING;
-            value.mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
-            return;
+        case TypeId::kMapArray: return true;  // parse reads it, one level deeper
     }
-    value.mType = type;
+    value.mType = code;
     value.mSize = maptext::sizeField(announced);
-}
-
-// The heap the payload takes that readPayload (or parse, for a map
-// array) makes for type code `type` at `at` in the value text [text, end): a
-// string, an array's list (its elements are charged one by one), or nothing.
-size_t payloadCost(int32_t type, const char* text, const char* at, const char* end) {
-    using maptext::HeapCost;
-    switch (type) {
-        case TypedValue::TYPE_INT32:
-        case TypedValue::TYPE_INT64:
-        case TypedValue::TYPE_FLOAT:
-        case TypedValue::TYPE_BOOL: return 0;
-        case TypedValue::TYPE_STRING: return HeapCost::stringValue(static_cast<size_t>(at - text));
-        case TypedValue::TYPE_INT32_ARRAY: return HeapCost::list<int>();
-        case TypedValue::TYPE_INT64_ARRAY: return HeapCost::list<long long>();
-        case TypedValue::TYPE_UINT64_ARRAY: return HeapCost::list<unsigned long long>();
-        case TypedValue::TYPE_STRING_ARRAY: return HeapCost::list<String8>();
-        case TypedValue::TYPE_MAP_ARRAY: return HeapCost::list<sp<FlattenableMap>>();
-        default: return HeapCost::stringValue(static_cast<size_t>(end - text));  // kept as a string
-    }
+    return true;
 }
 
 // What the elements of `list` take as a read charges them: a node each, and
@@ -155,28 +149,32 @@ size_t listCost(const List<T>* list, ElementCost elementCost) {
 namespace maptext {
 
 // Mirrors what unflattenAt, parse and readPayload charge: the pooled value,
-// its payload (payloadCost) and each element; for each map of a map array its
+// its payload and each element; for each map of a map array its
 // charge as an element, its array's block, and each entry's place, key and
 // value. Maps read are at most FlattenableMap::kMaxNestingDepth deep, so the
 // recursion is bounded.
 size_t heldCost(const TypedValue& value) {
     const auto nothing = [](const auto&) { return size_t{0}; };
     size_t cost = HeapCost::pooledValue();
-    switch (value.mType) {
-        case TypedValue::TYPE_STRING:
+    const TypeInfo* const type = findType(value.mType);
+    if (type == nullptr) return cost;
+    switch (type->id) {
+        case TypeId::kInt32:
+        case TypeId::kInt64:
+        case TypeId::kFloat:
+        case TypeId::kBool: break;
+        case TypeId::kString:
             if (value.mValue.stringValue != nullptr)
                 cost += HeapCost::stringValue(value.mValue.stringValue->length());
             break;
-        case TypedValue::TYPE_INT32_ARRAY: cost += listCost(value.mValue.int32List, nothing); break;
-        case TypedValue::TYPE_INT64_ARRAY: cost += listCost(value.mValue.int64List, nothing); break;
-        case TypedValue::TYPE_UINT64_ARRAY:
-            cost += listCost(value.mValue.uint64List, nothing);
-            break;
-        case TypedValue::TYPE_STRING_ARRAY:
+        case TypeId::kInt32Array: cost += listCost(value.mValue.int32List, nothing); break;
+        case TypeId::kInt64Array: cost += listCost(value.mValue.int64List, nothing); break;
+        case TypeId::kUint64Array: cost += listCost(value.mValue.uint64List, nothing); break;
+        case TypeId::kStringArray:
             cost += listCost(value.mValue.stringList,
                              [](const String8& e) { return HeapCost::string(e.length()); });
             break;
-        case TypedValue::TYPE_MAP_ARRAY:
+        case TypeId::kMapArray:
             cost += listCost(value.mValue.mapList, [](const sp<FlattenableMap>& map) {
                 size_t mapCost = HeapCost::refCounted<FlattenableMap>();
                 if (map == nullptr) return mapCost;
@@ -188,7 +186,6 @@ size_t heldCost(const TypedValue& value) {
                 return mapCost;
             });
             break;
-        default: break;
     }
     return cost;
 }
@@ -242,16 +239,21 @@ void TypedValue::releaseMapList() {
 }
 
 TypedValue::~TypedValue() {
-    switch (mType) {
-        case TYPE_STRING: delete mValue.stringValue; break;
-        case TYPE_INT32_ARRAY: delete mValue.int32List; break;
-        case TYPE_INT64_ARRAY: delete mValue.int64List; break;
-        case TYPE_UINT64_ARRAY: delete mValue.uint64List; break;
-        case TYPE_STRING_ARRAY: delete mValue.stringList; break;
-        case TYPE_MAP_ARRAY:
+    TypeId type;
+    if (!maptext::findTypeId(mType, &type)) return;  // no payload of its own
+    switch (type) {
+        case TypeId::kInt32:
+        case TypeId::kInt64:
+        case TypeId::kFloat:
+        case TypeId::kBool: break;
+        case TypeId::kString: delete mValue.stringValue; break;
+        case TypeId::kInt32Array: delete mValue.int32List; break;
+        case TypeId::kInt64Array: delete mValue.int64List; break;
+        case TypeId::kUint64Array: delete mValue.uint64List; break;
+        case TypeId::kStringArray: delete mValue.stringList; break;
+        case TypeId::kMapArray:
             if (mValue.mapList != nullptr) releaseMapList();
             break;
-        default: break;
     }
 }
 
@@ -261,70 +263,68 @@ void TypedValue::appendText(TextBuffer& out, const char* key) const {
     using maptext::appendElements;
     using maptext::appendInteger;
     using maptext::appendTypeCode;
-    switch (mType) {
-        case TYPE_INT32:
+    using maptext::kSeparatorOf;
+    TypeId type;
+    if (!maptext::findTypeId(mType, &type))
+        __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
+    switch (type) {
+        case TypeId::kInt32:
             appendInteger(out, mValue.int32Value);
-            appendTypeCode<TYPE_INT32>(out);
+            appendTypeCode<TypeId::kInt32>(out);
             break;
-        case TYPE_INT64:
+        case TypeId::kInt64:
             appendInteger(out, mValue.int64Value);
-            appendTypeCode<TYPE_INT64>(out);
+            appendTypeCode<TypeId::kInt64>(out);
             break;
-        case TYPE_FLOAT:
+        case TypeId::kFloat:
             maptext::appendFloat(out, mValue.floatValue);
-            appendTypeCode<TYPE_FLOAT>(out);
+            appendTypeCode<TypeId::kFloat>(out);
             break;
-        case TYPE_BOOL:
+        case TypeId::kBool:
             if (mValue.boolValue) {
                 out.append("true", 4);
             } else {
                 out.append("false", 5);
             }
-            appendTypeCode<TYPE_BOOL>(out);
+            appendTypeCode<TypeId::kBool>(out);
             break;
-        case TYPE_STRING:
+        case TypeId::kString:
             if (mValue.stringValue != nullptr) maptext::appendCText(out, *mValue.stringValue);
-            appendTypeCode<TYPE_STRING>(out);
+            appendTypeCode<TypeId::kString>(out);
             break;
-        case TYPE_INT32_ARRAY:
-            appendElements(out, mValue.int32List,
-                           maptext::kSeparatorOf<TypedValue::TYPE_INT32_ARRAY>,
+        case TypeId::kInt32Array:
+            appendElements(out, mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
                            [](TextBuffer& o, int e) { appendInteger(o, e); });
-            appendTypeCode<TYPE_INT32_ARRAY>(out);
+            appendTypeCode<TypeId::kInt32Array>(out);
             break;
-        case TYPE_INT64_ARRAY:
-            appendElements(out, mValue.int64List,
-                           maptext::kSeparatorOf<TypedValue::TYPE_INT64_ARRAY>,
+        case TypeId::kInt64Array:
+            appendElements(out, mValue.int64List, kSeparatorOf<TypeId::kInt64Array>,
                            [](TextBuffer& o, long long e) { appendInteger(o, e); });
-            appendTypeCode<TYPE_INT64_ARRAY>(out);
+            appendTypeCode<TypeId::kInt64Array>(out);
             break;
-        case TYPE_UINT64_ARRAY:
+        case TypeId::kUint64Array:
             // Written in the signed form: 2^63 and above read as negative.
-            appendElements(out, mValue.uint64List,
-                           maptext::kSeparatorOf<TypedValue::TYPE_UINT64_ARRAY>,
+            appendElements(out, mValue.uint64List, kSeparatorOf<TypeId::kUint64Array>,
                            [](TextBuffer& o, unsigned long long e) {
                                appendInteger(o, static_cast<long long>(e));
                            });
-            appendTypeCode<TYPE_UINT64_ARRAY>(out);
+            appendTypeCode<TypeId::kUint64Array>(out);
             break;
-        case TYPE_STRING_ARRAY:
-            appendElements(out, mValue.stringList,
-                           maptext::kSeparatorOf<TypedValue::TYPE_STRING_ARRAY>,
+        case TypeId::kStringArray:
+            appendElements(out, mValue.stringList, kSeparatorOf<TypeId::kStringArray>,
                            [](TextBuffer& o, const String8& e) { maptext::appendCText(o, e); });
-            appendTypeCode<TYPE_STRING_ARRAY>(out);
+            appendTypeCode<TypeId::kStringArray>(out);
             break;
-        case TYPE_MAP_ARRAY: {
+        case TypeId::kMapArray: {
             size_t index = 0;
-            appendElements(out, mValue.mapList, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>,
+            appendElements(out, mValue.mapList, kSeparatorOf<TypeId::kMapArray>,
                            [&index, key](TextBuffer& o, const sp<FlattenableMap>& map) {
                                if (map != nullptr) map->appendElementText(o, index, key);
                                ++index;
                            });
         }
-            appendTypeCode<TYPE_MAP_ARRAY>(out);
+            appendTypeCode<TypeId::kMapArray>(out);
             break;
-        default:
-            __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
     }
 }
 
@@ -378,11 +378,16 @@ void TypedValue::splitStringArray(char** slots, unsigned int size) {
 // 32-bit integer rules.
 bool TypedValue::parse(const char* text, const char* end, int depth, maptext::EntryList& entries) {
     const maptext::TypeCodeReading code = maptext::readTypeCode(text, end);
-    if (!entries.charge(payloadCost(code.code, text, code.at, end))) return false;
-    if (code.code != TYPE_MAP_ARRAY) {
-        readPayload(*this, code.code, text, code.at, end, entries.observer, entries);
+    TypeId type;
+    if (!maptext::findTypeId(code.code, &type)) {
+        if (!entries.charge(maptext::HeapCost::stringValue(static_cast<size_t>(end - text))))
+            return false;
+        readOutsideFormat(*this, code.code, text, code.at, end, entries.observer, entries);
         return true;
     }
+    if (type != TypeId::kMapArray)
+        return readPayload(*this, type, code.code, text, code.at, end, entries.observer, entries);
+    if (!entries.charge(maptext::HeapCost::list<sp<FlattenableMap>>())) return false;
     // The maps are read with the observer only when it wants this array's
     // elements; it is back in place for the entries after this value.
     maptext::ReadObserver* const observer = entries.observer;
@@ -390,8 +395,8 @@ bool TypedValue::parse(const char* text, const char* end, int depth, maptext::En
         entries.observer = nullptr;
     List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
     const size_t announced = maptext::cutElements(
-        text, code.at, end, maptext::kSeparatorOf<TypedValue::TYPE_MAP_ARRAY>, entries.observer,
-        entries, [list, depth, &entries](const char* b, const char* e) {
+        text, code.at, end, maptext::kSeparatorOf<TypeId::kMapArray>, entries.observer, entries,
+        [list, depth, &entries](const char* b, const char* e) {
             using maptext::HeapCost;
             // The map and its node in the list (its entries are charged as
             // they are read).

@@ -3,9 +3,10 @@
 //
 // Every type code is written as '@' and its ten decimal digits; a reader
 // takes the text after a value text's last '@' by the 32-bit integer rules
-// (NumberRules.h). Adding a type: a row here, the code in TypedValue.h, the
-// payload's writing in TypedValue::appendText and its reading in
-// TypedValue.cpp's readPayload.
+// (NumberRules.h). Every per-type choice, in the library and in its tool,
+// fuzzers and benchmarks, reads this table or switches on TypeId without a
+// default, so that a row added here and not handled somewhere fails the
+// build (-Wswitch) there: docs/architecture.md lists the places.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +21,19 @@
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
-// What the elements of an array type are; kNone for the five single types.
-enum class ElementKind { kNone, kInt32, kInt64, kUint64, kString, kMap };
+// The ten types, one per row of kTypes and in its order.
+enum class TypeId : uint8_t {
+    kInt32,
+    kInt64,
+    kFloat,
+    kBool,
+    kString,
+    kInt32Array,
+    kInt64Array,
+    kUint64Array,
+    kStringArray,
+    kMapArray,
+};
 
 // "@" and the ten decimal digits of a type code.
 struct TypeCodeText {
@@ -36,63 +48,92 @@ constexpr TypeCodeText typeCodeText(int32_t code) {
 }
 
 struct TypeInfo {
-    const char* name;     // the name tools show: "int32", ..., "map[]"
-    int32_t code;         // TypedValue::TYPE_*
-    char separator;       // between array elements; '\0' for a single type
-    ElementKind element;  // kNone for a single type
-    TypeCodeText text;    // "@" and the code's ten digits
-    bool isArray() const { return element != ElementKind::kNone; }
+    TypeId id;
+    const char* name;   // the name tools show: "int32", ..., "map[]"
+    int32_t code;       // TypedValue::TYPE_*
+    char separator;     // between array elements; '\0' for a single type
+    TypeCodeText text;  // "@" and the code's ten digits
+    constexpr bool isArray() const { return separator != '\0'; }
 };
 
 inline constexpr TypeInfo kTypes[] = {
-    {"int32", TypedValue::TYPE_INT32, '\0', ElementKind::kNone,
-     typeCodeText(TypedValue::TYPE_INT32)},
-    {"int64", TypedValue::TYPE_INT64, '\0', ElementKind::kNone,
-     typeCodeText(TypedValue::TYPE_INT64)},
-    {"float", TypedValue::TYPE_FLOAT, '\0', ElementKind::kNone,
-     typeCodeText(TypedValue::TYPE_FLOAT)},
-    {"bool", TypedValue::TYPE_BOOL, '\0', ElementKind::kNone, typeCodeText(TypedValue::TYPE_BOOL)},
-    {"string", TypedValue::TYPE_STRING, '\0', ElementKind::kNone,
+    {TypeId::kInt32, "int32", TypedValue::TYPE_INT32, '\0', typeCodeText(TypedValue::TYPE_INT32)},
+    {TypeId::kInt64, "int64", TypedValue::TYPE_INT64, '\0', typeCodeText(TypedValue::TYPE_INT64)},
+    {TypeId::kFloat, "float", TypedValue::TYPE_FLOAT, '\0', typeCodeText(TypedValue::TYPE_FLOAT)},
+    {TypeId::kBool, "bool", TypedValue::TYPE_BOOL, '\0', typeCodeText(TypedValue::TYPE_BOOL)},
+    {TypeId::kString, "string", TypedValue::TYPE_STRING, '\0',
      typeCodeText(TypedValue::TYPE_STRING)},
-    {"int32[]", TypedValue::TYPE_INT32_ARRAY, ',', ElementKind::kInt32,
+    {TypeId::kInt32Array, "int32[]", TypedValue::TYPE_INT32_ARRAY, ',',
      typeCodeText(TypedValue::TYPE_INT32_ARRAY)},
-    {"int64[]", TypedValue::TYPE_INT64_ARRAY, ',', ElementKind::kInt64,
+    {TypeId::kInt64Array, "int64[]", TypedValue::TYPE_INT64_ARRAY, ',',
      typeCodeText(TypedValue::TYPE_INT64_ARRAY)},
-    {"uint64[]", TypedValue::TYPE_UINT64_ARRAY, ',', ElementKind::kUint64,
+    {TypeId::kUint64Array, "uint64[]", TypedValue::TYPE_UINT64_ARRAY, ',',
      typeCodeText(TypedValue::TYPE_UINT64_ARRAY)},
-    {"string[]", TypedValue::TYPE_STRING_ARRAY, ',', ElementKind::kString,
+    {TypeId::kStringArray, "string[]", TypedValue::TYPE_STRING_ARRAY, ',',
      typeCodeText(TypedValue::TYPE_STRING_ARRAY)},
-    {"map[]", TypedValue::TYPE_MAP_ARRAY, '\\', ElementKind::kMap,
+    {TypeId::kMapArray, "map[]", TypedValue::TYPE_MAP_ARRAY, '\\',
      typeCodeText(TypedValue::TYPE_MAP_ARRAY)},
 };
 inline constexpr size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 
-// The index of `code` in kTypes, or kTypeCount for a code that is none of the ten.
-constexpr size_t typeIndex(int32_t code) {
-    size_t i = 0;
-    while (i < kTypeCount && kTypes[i].code != code) ++i;
-    return i;
+// The row of `id`.
+constexpr const TypeInfo& typeOf(TypeId id) { return kTypes[static_cast<size_t>(id)]; }
+
+constexpr bool rowsFollowTypeId() {
+    for (size_t i = 0; i < kTypeCount; ++i) {
+        if (kTypes[i].id != static_cast<TypeId>(i)) return false;
+    }
+    return true;
 }
+static_assert(rowsFollowTypeId(), "kTypes holds one row per TypeId, in its order");
+
+// Sets `*id` to the type of `code` and returns true, or returns false for a
+// code that is none of the ten. A switch on the code, so that the hot paths
+// that go from a value's code to its type pay what a switch on the code
+// costs; the static_assert below holds it to the table.
+constexpr bool findTypeId(int32_t code, TypeId* id) {
+    switch (code) {
+        case TypedValue::TYPE_INT32: *id = TypeId::kInt32; return true;
+        case TypedValue::TYPE_INT64: *id = TypeId::kInt64; return true;
+        case TypedValue::TYPE_FLOAT: *id = TypeId::kFloat; return true;
+        case TypedValue::TYPE_BOOL: *id = TypeId::kBool; return true;
+        case TypedValue::TYPE_STRING: *id = TypeId::kString; return true;
+        case TypedValue::TYPE_INT32_ARRAY: *id = TypeId::kInt32Array; return true;
+        case TypedValue::TYPE_INT64_ARRAY: *id = TypeId::kInt64Array; return true;
+        case TypedValue::TYPE_UINT64_ARRAY: *id = TypeId::kUint64Array; return true;
+        case TypedValue::TYPE_STRING_ARRAY: *id = TypeId::kStringArray; return true;
+        case TypedValue::TYPE_MAP_ARRAY: *id = TypeId::kMapArray; return true;
+        default: return false;
+    }
+}
+
+constexpr bool everyCodeFindsItsRow() {
+    for (const TypeInfo& type : kTypes) {
+        TypeId id{};
+        if (!findTypeId(type.code, &id) || id != type.id) return false;
+    }
+    return true;
+}
+static_assert(everyCodeFindsItsRow(), "findTypeId names every row of kTypes");
 
 // The row of `code`, or null for a code that is none of the ten.
 constexpr const TypeInfo* findType(int32_t code) {
-    return typeIndex(code) < kTypeCount ? &kTypes[typeIndex(code)] : nullptr;
+    TypeId id{};
+    return findTypeId(code, &id) ? &typeOf(id) : nullptr;
 }
 
 // The row of `code`, which must be one of the ten.
-constexpr const TypeInfo& typeOf(int32_t code) { return kTypes[typeIndex(code)]; }
+constexpr const TypeInfo& typeOf(int32_t code) { return *findType(code); }
 
-// The element separator of the array type kCode, as a constant.
-template <int32_t kCode>
-inline constexpr char kSeparatorOf = kTypes[typeIndex(kCode)].separator;
+// The element separator of the array type kId, as a constant.
+template <TypeId kId>
+inline constexpr char kSeparatorOf = typeOf(kId).separator;
 
-// Appends "@" and the ten digits of kCode.
-template <int32_t kCode, typename Buffer>
+// Appends "@" and the ten digits of the code of kId.
+template <TypeId kId, typename Buffer>
 void appendTypeCode(Buffer& out) {
-    constexpr size_t kIndex = typeIndex(kCode);
-    static_assert(kIndex < kTypeCount, "one of the ten type codes");
-    static_assert(kCode >= 1000000000, "every type code has ten digits");
-    out.append(kTypes[kIndex].text.bytes, sizeof(TypeCodeText::bytes));
+    static_assert(typeOf(kId).code >= 1000000000, "every type code has ten digits");
+    out.append(typeOf(kId).text.bytes, sizeof(TypeCodeText::bytes));
 }
 
 // When the value text [text, end) ends in the text of one of the ten codes,
