@@ -292,8 +292,8 @@ public:
         const std::string wouldRead = readAs(type, payload, payloadEnd);
         if (!wouldRead.empty()) {
             report(payload, findingMessage(FindingKind::kPayloadReadsOtherwise,
-                                           {maptext::typeOf(type).name,
-                                            shown(payload, payloadEnd), wouldRead}));
+                                           {maptext::typeOf(type).name, shown(payload, payloadEnd),
+                                            wouldRead}));
         }
     }
 
