@@ -290,7 +290,7 @@ void SummaryReporter::printScaling(std::ostream& out) const {
 void SummaryReporter::printHeap(std::ostream& out) const {
     const std::vector<int> widths = {10, 12, 18};
     bool header = false;
-    for (const char* system : {"map", "floor", "rapidjson", "simdjson", "nlohmann"}) {
+    for (const char* system : {"map", "floor", "byhand", "rapidjson", "simdjson", "nlohmann"}) {
         const std::string name = std::string("10k/unflatten/") + system;
         const double bytes = counter(name, "heap_bytes_per_entry");
         if (bytes < 0) continue;
