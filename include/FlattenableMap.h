@@ -295,13 +295,11 @@ private:
         return wide;
     }
 
+    // The writer of map arrays (TypedValue::appendText) writes each map by
+    // appendElementText; the reader fills mMap.
     friend class TypedValue;
-    friend class maptext::ReaderAccess;
+    friend class maptext::Reader;
 
-    // unflatten() of the text [text, end), which holds no zero byte, for a
-    // map at nesting depth `depth`; the entries are gathered at the end of
-    // `entries`, which is left as it was.
-    void unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Appends the map text to `out`: flatten() without a String8 of its own.
     void appendText(maptext::TextBuffer& out) const;
     // Appends the text flatten() returns, as map `index` of the map array

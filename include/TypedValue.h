@@ -20,8 +20,7 @@ class FlattenableMap;
 // The map-text machinery the implementation is built from (internal, and
 // not exported by the library).
 namespace [[gnu::visibility("hidden")]] maptext {
-class EntryList;
-class ReaderAccess;
+class Reader;
 class TextBuffer;
 }  // namespace maptext
 
@@ -105,14 +104,9 @@ public:
     void splitStringArray(char** slots, unsigned int size);
 
 private:
+    // FlattenableMap writes its values by appendText.
     friend class FlattenableMap;
 
-    // Fills a value fresh from the default constructor from the value text
-    // [text, end), which holds no zero byte. The maps of a map array are read
-    // at nesting depth `depth` + 1, gathering their entries at the end of
-    // `entries`. False, the value left without a type, when the payload does
-    // not fit in the read's heap budget.
-    bool parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Deletes the map list of a map array without recursing once per level
     // of maps nested in it, however they are shared; a list released while
     // another is deleted on this thread waits for it in a work list.

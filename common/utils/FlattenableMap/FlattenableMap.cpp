@@ -1,6 +1,6 @@
-// FlattenableMap: the map of keys to typed values, written to and read from
-// its map text. Each value's own text is TypedValue's; gathering the entries
-// of a text lives in internal/EntryGathering.h.
+// FlattenableMap: the map of keys to typed values, and writing its map text.
+// Each value's own text is TypedValue's; reading a map text is the reader's
+// (internal/Reader.h).
 #include <FlattenableMap.h>
 
 #include <algorithm>
@@ -16,11 +16,12 @@
 #include <utils/RefBase.h>
 #include <utils/String8.h>
 
+#include "FlattenableMap/internal/BracketMatches.h"
 #include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/EntryGathering.h"
 #include "FlattenableMap/internal/FormatTexts.h"
+#include "FlattenableMap/internal/KeyOrder.h"
 #include "FlattenableMap/internal/NumberRules.h"
-#include "FlattenableMap/internal/ReadObserver.h"
+#include "FlattenableMap/internal/Reader.h"
 #include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
 
@@ -29,7 +30,6 @@ namespace {
 
 using Payload = decltype(TypedValue::mValue);
 using maptext::Entries;
-using maptext::PendingEntry;
 
 // The position of `key` in `map`, by bisection comparing as strcmp does, or
 // -1. Keys hold no zero byte.
@@ -87,15 +87,6 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
     }
     value->mSize = maptext::sizeField(count);
     return value;
-}
-
-// The heap an entry read from text takes in its map: its place in the map's
-// array and its key; for the first entry of a map also what the array's
-// block adds (its value is charged apart).
-size_t entryPlaceCost(size_t keyLength, bool first) {
-    using maptext::HeapCost;
-    return HeapCost::mapSlot() + HeapCost::string(keyLength) +
-           (first ? HeapCost::kMapSlotsOverhead : 0);
 }
 
 using maptext::tFlattenNesting;
@@ -377,135 +368,9 @@ void FlattenableMap::appendText(maptext::TextBuffer& out) const {
 
 void FlattenableMap::unflatten(const String8& text) {
     const char* const end = maptext::textEnd(text);
-    maptext::EntryList read(text.c_str(), end, maptext::kOverLengthOfEntry);
-    unflattenAt(text.c_str(), end, 0, read);
+    maptext::ReadState read(text.c_str(), end, maptext::kOverLengthOfEntry);
+    maptext::Reader::unflattenAt(*this, text.c_str(), end, 0, read);
     read.finish();
 }
 
-void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
-                                 maptext::EntryList& list) {
-    using maptext::findFirst;
-    maptext::ReadObserver* const observer = list.observer;
-    // This library's rule for nesting: a map this deep is left empty, so that
-    // no text, however deep, takes the parser past a fixed depth.
-    if (depth >= kMaxNestingDepth) {
-        if (text != end) {
-            if (list.mayLog()) maptext::logOverDepth(text, end, kMaxNestingDepth);
-            if (observer != nullptr) observer->mapTooDeep(text, end, depth);
-        }
-        mMap.clear();
-        return;
-    }
-    if (observer != nullptr) observer->mapBegin(text, end, depth);
-
-    // The entries are gathered at the end of `list` (nested maps use the
-    // space after them while a value is read), then put in key order once:
-    // as they are when every key ascends (as in every text that flatten()
-    // writes), reversed when every key goes back, else by a stable sort. A
-    // key equal to the one just before it replaces that entry, so a run of
-    // one key keeps the order and the path. mMap is then filled to its exact
-    // size.
-    std::vector<PendingEntry>& entries = list.entries;
-    // The first map of a read makes room ahead for about one entry per 32
-    // bytes of its text (at most kEntriesAhead), instead of growing from none.
-    constexpr size_t kEntriesAhead = 1024;
-    if (entries.capacity() == 0) {
-        list.reserveEntries(std::min(static_cast<size_t>(end - text) / 32 + 1, kEntriesAhead));
-    }
-    const size_t base = entries.size();
-    bool ascending = true;   // every key above the one before
-    bool descending = true;  // every key below the one before
-    const char* cursor = text;
-    for (;;) {
-        const char* const equals = findFirst(cursor, end, '=');
-        if (equals == nullptr) {
-            if (observer != nullptr && cursor != end) observer->textWithoutEntry(cursor, end);
-            break;
-        }
-        const size_t keyLength = static_cast<size_t>(equals - cursor);
-        if (keyLength > kMaxEntryLength) {
-            if (list.mayLog())
-                maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
-            if (observer != nullptr) observer->keyOverLimit(cursor, keyLength);
-            break;
-        }
-        const char* const value = equals + 1;
-        const char* const searchStart = list.valueEndSearchStart(value, end);
-        if (observer != nullptr && searchStart == value && value != end && *value == '[') {
-            observer->bracketNeverCloses(value);
-        }
-        const char* const semicolon = findFirst(searchStart, end, ';');
-        const char* const valueEnd = semicolon != nullptr ? semicolon : end;
-        // The last value, which no ';' ends, has no length limit.
-        if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
-            if (list.mayLog()) {
-                maptext::logOverLength(maptext::kOverLengthOfEntry, value, end,
-                                       static_cast<size_t>(valueEnd - value));
-            }
-            if (observer != nullptr)
-                observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
-            break;
-        }
-        // The entry's place in the map and its key (the first entry of a map
-        // also makes the block of the map's array), then its value, from a
-        // chunk of the read's pool.
-        const size_t placeCost = entryPlaceCost(keyLength, entries.size() == base);
-        if (!list.charge(placeCost + maptext::HeapCost::pooledValue()) || !list.roomForEntry() ||
-            !list.roomForValue()) {
-            break;
-        }
-        if (observer != nullptr) observer->entry(cursor, keyLength, value, valueEnd);
-        sp<TypedValue> parsed = list.values.newValue();
-        if (!parsed->parse(value, valueEnd, depth, list)) break;
-        if (observer != nullptr) {
-            observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr,
-                                parsed->mType);
-        }
-        bool replaced = false;
-        if (entries.size() != base) {
-            PendingEntry& previous = entries.back();
-            const int order =
-                maptext::compareKeys(cursor, keyLength, previous.key, previous.keyLength);
-            if (order == 0) {
-                // A key equal to the one just before replaces it, as the last
-                // of equal keys wins in any order: a run of one key holds one
-                // value. The value it replaces goes, with its charge, and this
-                // entry takes no place of its own.
-                list.refund(placeCost + maptext::heldCost(*previous.value));
-                previous.value = std::move(parsed);
-                replaced = true;
-            } else {
-                ascending = ascending && order > 0;
-                descending = descending && order < 0;
-            }
-        }
-        if (!replaced) entries.push_back({cursor, keyLength, std::move(parsed)});
-        if (semicolon == nullptr || list.isOverBudget()) break;
-        cursor = semicolon + 1;
-    }
-
-    // This library's rule: the text may be one of this map's own values (or
-    // lie inside one), so a map that holds entries gets the entries stored
-    // into a new content, their keys copied out of the text, and its old
-    // content goes only after that: the text is not read again once it may
-    // be freed. An empty map (the common case) is filled in place.
-    if (mMap.size() == 0) {
-        maptext::storeInKeyOrder(mMap, entries, base, ascending, descending);
-    } else {
-        Entries read;
-        maptext::storeInKeyOrder(read, entries, base, ascending, descending);
-        mMap = std::move(read);
-    }
-    if (observer != nullptr) observer->mapEnd();
-}
-
-namespace maptext {
-
-void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer) {
-    EntryList entries(EntryList::Unbounded{}, text, end);
-    entries.observer = &observer;
-    ReaderAccess::read(map, text, end, entries);
-}
-
-}  // namespace maptext
 }  // namespace android

@@ -66,16 +66,9 @@ public:
 
 // Reads the map text [text, end), which holds no zero byte, into `map` as
 // FlattenableMap::unflatten() does, telling `observer` what it meets. Not
-// exported by librivo_utils: the tool links the library's objects.
+// exported by librivo_utils: the tool links the library's objects. Defined
+// with the reader (Reader.cpp).
 void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer);
-
-// The reader's entry point for readObserved() (a friend of FlattenableMap).
-class ReaderAccess {
-public:
-    static void read(FlattenableMap& map, const char* text, const char* end, EntryList& entries) {
-        map.unflattenAt(text, end, 0, entries);
-    }
-};
 
 }  // namespace maptext
 }  // namespace android

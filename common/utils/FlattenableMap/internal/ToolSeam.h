@@ -5,7 +5,7 @@
 //
 //  - reading: maptext::readObserved() and the ReadObserver interface, where
 //    the reader cuts keys, values, payloads and elements (ReadObserver.h),
-//    and where an entry's value ends (valueEndSearchStart(), EntryGathering.h);
+//    and where an entry's value ends (valueEndSearchStart(), BracketMatches.h);
 //  - the type table and reading a type code (TypeCodes.h);
 //  - the byte scans (findFirst, findLast, matchingBracket, countByte:
 //    ByteScan.h) and the number rules of payloads (NumberRules.h);
@@ -19,8 +19,8 @@
 #pragma once
 
 #include "CoreUtils/NameTables.h"
+#include "FlattenableMap/internal/BracketMatches.h"
 #include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/EntryGathering.h"
 #include "FlattenableMap/internal/NumberRules.h"
 #include "FlattenableMap/internal/ReadObserver.h"
 #include "FlattenableMap/internal/RoundTripLoss.h"
