@@ -295,17 +295,8 @@ private:
         return wide;
     }
 
-    // The writer of map arrays (TypedValue::appendText) writes each map by
-    // appendElementText; the reader fills mMap.
-    friend class TypedValue;
+    // The reader fills mMap.
     friend class maptext::Reader;
-
-    // Appends the map text to `out`: flatten() without a String8 of its own.
-    void appendText(maptext::TextBuffer& out) const;
-    // Appends the text flatten() returns, as map `index` of the map array
-    // under `key`; an empty map (and a warning line) when that text's brackets
-    // do not balance.
-    void appendElementText(maptext::TextBuffer& out, size_t index, const char* key);
 
     FlattenableMap(const FlattenableMap&) = delete;
     FlattenableMap& operator=(const FlattenableMap&) = delete;

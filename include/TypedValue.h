@@ -21,7 +21,6 @@ class FlattenableMap;
 // not exported by the library).
 namespace [[gnu::visibility("hidden")]] maptext {
 class Reader;
-class TextBuffer;
 }  // namespace maptext
 
 class TypedValue : public RefBase {
@@ -104,17 +103,10 @@ public:
     void splitStringArray(char** slots, unsigned int size);
 
 private:
-    // FlattenableMap writes its values by appendText.
-    friend class FlattenableMap;
-
     // Deletes the map list of a map array without recursing once per level
     // of maps nested in it, however they are shared; a list released while
     // another is deleted on this thread waits for it in a work list.
     void releaseMapList();
-    // Appends the value text to `out` (flatten() without a String8 of its own).
-    // `key`, the key the value is stored under ("" for a value written alone),
-    // names a map array in its log lines.
-    void appendText(maptext::TextBuffer& out, const char* key = "") const;
 
     TypedValue(const TypedValue&) = delete;
     TypedValue& operator=(const TypedValue&) = delete;

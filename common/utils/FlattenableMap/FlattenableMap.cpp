@@ -24,6 +24,7 @@
 #include "FlattenableMap/internal/Reader.h"
 #include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/Writer.h"
 
 namespace android {
 namespace {
@@ -328,43 +329,47 @@ String8 FlattenableMap::flatten() {
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
     maptext::TextBuffer out(mMap.size() * kTypicalEntryLength);
-    appendText(out);
+    maptext::appendMapText(out, *this);
     --nesting.depth;
     return out.toString8();
 }
+
+namespace maptext {
 
 // The text the map's own (virtual) flatten() returns, so that a derived class
 // that writes its maps differently is heard at every level, or an empty map
 // when that text would not read back as the map (whyElementWouldNotReadBack).
 // This is checked on every flatten(), since the maps of an array are the
 // caller's and may change after set().
-void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, const char* key) {
+void appendElementText(TextBuffer& out, FlattenableMap& map, size_t index, const char* key) {
     const size_t start = out.size();
-    maptext::appendCText(out, flatten());
+    appendCText(out, map.flatten());
     const char* const reason =
         whyElementWouldNotReadBack(out.data() + start, out.data() + out.size());
     if (reason != nullptr) {
         out.truncate(start);
-        maptext::FlattenNesting& nesting = tFlattenNesting;
+        FlattenNesting& nesting = tFlattenNesting;
         if (nesting.quiet == 0 && nesting.lines.admit())
-            maptext::logMapNotReadBack(maptext::kMapWrittenEmptyFormat, index, key, reason);
+            logMapNotReadBack(kMapWrittenEmptyFormat, index, key, reason);
     }
 }
 
-void FlattenableMap::appendText(maptext::TextBuffer& out) const {
-    for (size_t i = 0; i < mMap.size(); ++i) {
+void appendMapText(TextBuffer& out, const FlattenableMap& map) {
+    for (size_t i = 0; i < map.size(); ++i) {
         // ';' (but before the first entry), the key and '=' in one go.
-        const String8& key = mMap.keyAt(i);
+        const String8& key = map.keyAt(i);
         const size_t keyLength = key.length();  // a call on the platform: asked once
         const size_t separator = i != 0 ? 1 : 0;
         char* const room = out.room(separator + keyLength + 1);
         if (separator != 0) *room = ';';
-        maptext::copyBytes(room + separator, key.c_str(), keyLength);
+        copyBytes(room + separator, key.c_str(), keyLength);
         room[separator + keyLength] = '=';
         out.commit(room + separator + keyLength + 1);
-        mMap.valueAt(i)->appendText(out, key.c_str());
+        appendValueText(out, *map.valueAt(i), key.c_str());
     }
 }
+
+}  // namespace maptext
 
 void FlattenableMap::unflatten(const String8& text) {
     const char* const end = maptext::textEnd(text);

@@ -23,6 +23,7 @@
 #include "FlattenableMap/internal/Reader.h"
 #include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/Writer.h"
 
 namespace android {
 
@@ -94,31 +95,29 @@ TypedValue::~TypedValue() {
     }
 }
 
+namespace maptext {
+
 // A null string or list pointer writes as an empty string or array, a null
 // map in a map array as an empty map.
-void TypedValue::appendText(TextBuffer& out, const char* key) const {
-    using maptext::appendElements;
-    using maptext::appendInteger;
-    using maptext::appendTypeCode;
-    using maptext::kSeparatorOf;
+void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) {
     TypeId type;
-    if (!maptext::findTypeId(mType, &type))
-        __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
+    if (!findTypeId(value.mType, &type))
+        __android_log_assert(nullptr, kLogTag, "%s", kUnknownTypeMessage);
     switch (type) {
         case TypeId::kInt32:
-            appendInteger(out, mValue.int32Value);
+            appendInteger(out, value.mValue.int32Value);
             appendTypeCode<TypeId::kInt32>(out);
             break;
         case TypeId::kInt64:
-            appendInteger(out, mValue.int64Value);
+            appendInteger(out, value.mValue.int64Value);
             appendTypeCode<TypeId::kInt64>(out);
             break;
         case TypeId::kFloat:
-            maptext::appendFloat(out, mValue.floatValue);
+            appendFloat(out, value.mValue.floatValue);
             appendTypeCode<TypeId::kFloat>(out);
             break;
         case TypeId::kBool:
-            if (mValue.boolValue) {
+            if (value.mValue.boolValue) {
                 out.append("true", 4);
             } else {
                 out.append("false", 5);
@@ -126,37 +125,37 @@ void TypedValue::appendText(TextBuffer& out, const char* key) const {
             appendTypeCode<TypeId::kBool>(out);
             break;
         case TypeId::kString:
-            if (mValue.stringValue != nullptr) maptext::appendCText(out, *mValue.stringValue);
+            if (value.mValue.stringValue != nullptr) appendCText(out, *value.mValue.stringValue);
             appendTypeCode<TypeId::kString>(out);
             break;
         case TypeId::kInt32Array:
-            appendElements(out, mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
+            appendElements(out, value.mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
                            [](TextBuffer& o, int e) { appendInteger(o, e); });
             appendTypeCode<TypeId::kInt32Array>(out);
             break;
         case TypeId::kInt64Array:
-            appendElements(out, mValue.int64List, kSeparatorOf<TypeId::kInt64Array>,
+            appendElements(out, value.mValue.int64List, kSeparatorOf<TypeId::kInt64Array>,
                            [](TextBuffer& o, long long e) { appendInteger(o, e); });
             appendTypeCode<TypeId::kInt64Array>(out);
             break;
         case TypeId::kUint64Array:
             // Written in the signed form: 2^63 and above read as negative.
-            appendElements(out, mValue.uint64List, kSeparatorOf<TypeId::kUint64Array>,
+            appendElements(out, value.mValue.uint64List, kSeparatorOf<TypeId::kUint64Array>,
                            [](TextBuffer& o, unsigned long long e) {
                                appendInteger(o, static_cast<long long>(e));
                            });
             appendTypeCode<TypeId::kUint64Array>(out);
             break;
         case TypeId::kStringArray:
-            appendElements(out, mValue.stringList, kSeparatorOf<TypeId::kStringArray>,
-                           [](TextBuffer& o, const String8& e) { maptext::appendCText(o, e); });
+            appendElements(out, value.mValue.stringList, kSeparatorOf<TypeId::kStringArray>,
+                           [](TextBuffer& o, const String8& e) { appendCText(o, e); });
             appendTypeCode<TypeId::kStringArray>(out);
             break;
         case TypeId::kMapArray: {
             size_t index = 0;
-            appendElements(out, mValue.mapList, kSeparatorOf<TypeId::kMapArray>,
+            appendElements(out, value.mValue.mapList, kSeparatorOf<TypeId::kMapArray>,
                            [&index, key](TextBuffer& o, const sp<FlattenableMap>& map) {
-                               if (map != nullptr) map->appendElementText(o, index, key);
+                               if (map != nullptr) appendElementText(o, *map, index, key);
                                ++index;
                            });
         }
@@ -165,10 +164,12 @@ void TypedValue::appendText(TextBuffer& out, const char* key) const {
     }
 }
 
+}  // namespace maptext
+
 String8 TypedValue::flatten() const {
     const maptext::OutermostWrite write(maptext::tFlattenNesting);
     TextBuffer out(32);
-    appendText(out);
+    maptext::appendValueText(out, *this);
     return out.toString8();
 }
 
