@@ -21,6 +21,7 @@
 #include "FlattenableMap/internal/FormatTexts.h"
 #include "FlattenableMap/internal/KeyOrder.h"
 #include "FlattenableMap/internal/NumberRules.h"
+#include "FlattenableMap/internal/Outcome.h"
 #include "FlattenableMap/internal/Reader.h"
 #include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
@@ -138,9 +139,9 @@ const char* whyElementWouldNotReadBack(const char* text, const char* end) {
 
 // The rule above for map arrays given to set(), checked once here, so that a
 // caller hears of a map that flatten() would write empty. Each map is written
-// without log lines of its own; false (and the refusal line) when one would
-// not read back.
-bool mapsReadBack(const TypedValue& value, const char* key) {
+// without log lines of its own; false, with `refusal` filled in, when one
+// would not read back.
+bool mapsReadBack(const TypedValue& value, const char* key, maptext::SetRecord& refusal) {
     if (value.mValue.mapList == nullptr) return true;
     size_t index = 0;
     for (const sp<FlattenableMap>& map : *value.mValue.mapList) {
@@ -151,7 +152,7 @@ bool mapsReadBack(const TypedValue& value, const char* key) {
             const char* const reason =
                 whyElementWouldNotReadBack(text.c_str(), maptext::textEnd(text));
             if (reason != nullptr) {
-                maptext::logMapNotReadBack(maptext::kMapArrayRefusedFormat, index, key, reason);
+                refusal = {maptext::SetOutcome::kMapNotReadBack, key, index, reason};
                 return false;
             }
         }
@@ -170,7 +171,7 @@ bool mapsReadBack(const TypedValue& value, const char* key) {
 // not close within it. Every other array reads back whole: `["a;]"]` (its ';'
 // before the early ']'), unbalanced elements without ';' (docs/map-text.md
 // says how those read back).
-bool stringsReadBack(const TypedValue& value, const char* key) {
+bool stringsReadBack(const TypedValue& value) {
     if (value.mValue.stringList == nullptr) return true;
     bool semicolon = false;
     for (const String8& element : *value.mValue.stringList) {
@@ -185,7 +186,6 @@ bool stringsReadBack(const TypedValue& value, const char* key) {
     const char* const at = maptext::findLast(begin, begin + text.length(), '@');
     const char* const close = maptext::matchingBracket(begin, at);
     if (maptext::findFirst(close != nullptr ? close : begin, at, ';') == nullptr) return true;
-    maptext::logRefused(maptext::kUnbalancedStringArrayFormat, key);
     return false;
 }
 
@@ -196,8 +196,9 @@ FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
 FlattenableMap::~FlattenableMap() = default;
 
 void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
+    using maptext::SetOutcome;
     if (std::strpbrk(key, "=;@") != nullptr) {
-        maptext::logRefused(maptext::kInvalidKeyFormat, key);
+        maptext::finishSet({SetOutcome::kInvalidKey, key});
         return;
     }
     // This library's rule: a null value, or a string value without its
@@ -205,21 +206,29 @@ void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
     // cannot write.
     if (value == nullptr ||
         (value->mType == TypedValue::TYPE_STRING && value->mValue.stringValue == nullptr)) {
-        maptext::logRefused(maptext::kNullValueFormat, key);
+        maptext::finishSet({SetOutcome::kNullValue, key});
         return;
     }
     if (value->mType == TypedValue::TYPE_STRING &&
         std::strpbrk(value->mValue.stringValue->c_str(), "=;") != nullptr) {
-        maptext::logRefused(maptext::kInvalidStringFormat, value->mValue.stringValue->c_str());
+        maptext::finishSet({SetOutcome::kInvalidString, value->mValue.stringValue->c_str()});
         return;
     }
-    if (value->mType == TypedValue::TYPE_MAP_ARRAY && !mapsReadBack(*value, key)) return;
-    if (value->mType == TypedValue::TYPE_STRING_ARRAY && !stringsReadBack(*value, key)) return;
+    maptext::SetRecord refusal{SetOutcome::kStored};
+    if (value->mType == TypedValue::TYPE_MAP_ARRAY && !mapsReadBack(*value, key, refusal)) {
+        maptext::finishSet(refusal);
+        return;
+    }
+    if (value->mType == TypedValue::TYPE_STRING_ARRAY && !stringsReadBack(*value)) {
+        maptext::finishSet({SetOutcome::kStringArrayNotReadBack, key});
+        return;
+    }
     // The pair is complete before an old entry goes, so `value` may refer to
     // the entry it replaces.
     String8 storedKey(key);
     sp<TypedValue> storedValue(value);
     mMap.add(std::move(storedKey), std::move(storedValue));
+    maptext::finishSet({SetOutcome::kStored});
 }
 
 void FlattenableMap::set(const char* key, const char* value) {
@@ -247,46 +256,42 @@ void FlattenableMap::set(const char* key, float value) {
     set(key, singleValue(TypedValue::TYPE_FLOAT, 4, &Payload::floatValue, value));
 }
 
-// The list forms store nothing, and log nothing, for an empty list.
-void FlattenableMap::set(const char* key, List<int>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List)) {
-        set(key, typed);
+namespace {
+
+// The list forms store nothing, and log nothing, for an empty list
+// (`typed` null).
+void setArray(FlattenableMap& map, const char* key, const sp<TypedValue>& typed) {
+    if (typed != nullptr) {
+        map.set(key, typed);
+    } else {
+        maptext::finishSet({maptext::SetOutcome::kEmptyList, key});
     }
+}
+
+}  // namespace
+
+void FlattenableMap::set(const char* key, List<int>& values) {
+    setArray(*this, key, arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List));
 }
 
 void FlattenableMap::set(const char* key, List<long long>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List));
 }
 
 void FlattenableMap::set(const char* key, List<unsigned long long>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_UINT64_ARRAY, values, &Payload::uint64List)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_UINT64_ARRAY, values, &Payload::uint64List));
 }
 
 void FlattenableMap::set(const char* key, List<String8>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList));
 }
 
 void FlattenableMap::set(const char* key, List<AString>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList));
 }
 
 void FlattenableMap::set(const char* key, List<sp<FlattenableMap>>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList));
 }
 
 const sp<TypedValue>& FlattenableMap::get(const char* key) const {
@@ -376,6 +381,31 @@ void FlattenableMap::unflatten(const String8& text) {
     maptext::ReadState read(text.c_str(), end, maptext::kOverLengthOfEntry);
     maptext::Reader::unflattenAt(*this, text.c_str(), end, 0, read);
     read.finish();
+    maptext::finishRead(read.record);
+}
+
+// Each Watch keeps the thread's counts as they were when it was made; its
+// answers are the counts since (maptext::ThreadTally, Outcome.h).
+FlattenableMap::Watch::Watch() {
+    const maptext::ThreadTally& tally = maptext::tThreadOutcomes.tally;
+    mSets = tally.sets;
+    mSetsNotStored = tally.setsNotStored;
+    mReads = tally.reads;
+    mReadsNotExact = tally.readsNotExact;
+}
+
+size_t FlattenableMap::Watch::sets() const { return maptext::tThreadOutcomes.tally.sets - mSets; }
+
+size_t FlattenableMap::Watch::setsNotStored() const {
+    return maptext::tThreadOutcomes.tally.setsNotStored - mSetsNotStored;
+}
+
+size_t FlattenableMap::Watch::reads() const {
+    return maptext::tThreadOutcomes.tally.reads - mReads;
+}
+
+size_t FlattenableMap::Watch::readsNotExact() const {
+    return maptext::tThreadOutcomes.tally.readsNotExact - mReadsNotExact;
 }
 
 }  // namespace android

@@ -20,6 +20,7 @@
 #include "FlattenableMap/internal/ArrayPayload.h"
 #include "FlattenableMap/internal/ByteScan.h"
 #include "FlattenableMap/internal/FormatTexts.h"
+#include "FlattenableMap/internal/Outcome.h"
 #include "FlattenableMap/internal/Reader.h"
 #include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
@@ -37,6 +38,7 @@ TypedValue::TypedValue(const String8& text) : TypedValue() {
     maptext::ReadState read(text.c_str(), end, maptext::kOverLengthOfElement);
     maptext::Reader::parse(*this, text.c_str(), end, 0, read);
     read.finish();
+    maptext::finishRead(read.record);
 }
 
 sp<TypedValue> TypedValue::create(const String8& text) {

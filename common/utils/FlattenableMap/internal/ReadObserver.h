@@ -13,6 +13,8 @@
 
 #include <FlattenableMap.h>
 
+#include "FlattenableMap/internal/Outcome.h"
+
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
@@ -65,10 +67,12 @@ public:
 };
 
 // Reads the map text [text, end), which holds no zero byte, into `map` as
-// FlattenableMap::unflatten() does, telling `observer` what it meets. Not
+// FlattenableMap::unflatten() does, but without its heap budget and log-line
+// cap, telling `observer` what it meets; returns the read's record. Not
 // exported by librivo_utils: the tool links the library's objects. Defined
 // with the reader (Reader.cpp).
-void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer);
+ReadRecord readObserved(FlattenableMap& map, const char* text, const char* end,
+                        ReadObserver& observer);
 
 }  // namespace maptext
 }  // namespace android

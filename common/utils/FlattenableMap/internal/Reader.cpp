@@ -11,6 +11,7 @@
 
 #include <FlattenableMap.h>
 #include <TypedValue.h>
+#include <android/log.h>
 #include <utils/List.h>
 #include <utils/RefBase.h>
 #include <utils/String8.h>
@@ -18,6 +19,7 @@
 #include "FlattenableMap/internal/ByteScan.h"
 #include "FlattenableMap/internal/FormatTexts.h"
 #include "FlattenableMap/internal/NumberRules.h"
+#include "FlattenableMap/internal/Outcome.h"
 #include "FlattenableMap/internal/ReadObserver.h"
 #include "FlattenableMap/internal/TypeCodes.h"
 
@@ -59,7 +61,7 @@ size_t readNumbers(List<T>* list, const char* text, const char* at, const char* 
 // nothing of it is lost. `observer` (null in the normal path) is told.
 void readOutsideFormat(TypedValue& value, int32_t code, const char* text, const char* at,
                        const char* end, ReadObserver* observer, ReadState& read) {
-    if (read.mayLog()) logOutsideFormat(text, end);
+    read.note(ReadEventKind::kOutsideFormat, text, end, 0);
     if (observer != nullptr) observer->outsideFormat(text, at, code);
     value.mType = TypedValue::TYPE_STRING;
     value.mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
@@ -156,27 +158,45 @@ size_t entryPlaceCost(size_t keyLength, bool first) {
 }  // namespace
 
 ReadState::ReadState(const char* text, const char* end, const char* reader)
-    : mReader(reader),
+    : record(reader, static_cast<size_t>(end - text)),
+      mText(text),
       mTextEnd(end),
+      mEntry(text),
       mTextLength(static_cast<size_t>(end - text)),
       mBudget(readBudget(mTextLength)),
       mBudgetLeft(mBudget),
       mLines(FlattenableMap::kMaxLogLines) {}
 
 ReadState::ReadState(Unbounded, const char* text, const char* end)
-    : mReader(""),
+    : record("", static_cast<size_t>(end - text)),
+      mText(text),
       mTextEnd(end),
+      mEntry(text),
       mTextLength(static_cast<size_t>(end - text)),
       mBudget(SIZE_MAX),
       mBudgetLeft(SIZE_MAX),
       mLines(SIZE_MAX) {}
 
-void ReadState::finish() const {
-    if (mLines.leftOut() != 0) logLinesLeftOut(mReader, mLines.leftOut());
+__attribute__((noinline)) void ReadState::note(ReadEventKind kind, const char* from, const char* to,
+                                               size_t length) {
+    const ReadEvent event{kind, static_cast<size_t>(from - mText), static_cast<size_t>(to - mText),
+                          length};
+    record.add(event);
+    if (kind != ReadEventKind::kTextWithoutEntry && mLines.admit())
+        writeLogLine(eventPriority(event), eventLine(event, mText));
+}
+
+void ReadState::finish() {
+    record.setLinesLeftOut(mLines.leftOut());
+    if (mLines.leftOut() != 0) writeLogLine(ANDROID_LOG_ERROR, linesLeftOutLine(record));
 }
 
 __attribute__((noinline)) void ReadState::overBudget() {
-    if (!mOverBudget) logOverBudget(mReader, mBudget, mTextLength);
+    if (!mOverBudget) {
+        record.stopOverBudget(static_cast<size_t>(mEntry - mText), mBudget);
+        // Written whatever the count of log lines.
+        writeLogLine(ANDROID_LOG_ERROR, overBudgetLine(record));
+    }
     // Nothing more fits: every later charge fails.
     mBudgetLeft = 0;
     mOverBudget = true;
@@ -247,7 +267,7 @@ void Reader::unflattenAt(FlattenableMap& map, const char* text, const char* end,
     // no text, however deep, takes the parser past a fixed depth.
     if (depth >= kMaxNestingDepth) {
         if (text != end) {
-            if (read.mayLog()) logOverDepth(text, end, kMaxNestingDepth);
+            read.note(ReadEventKind::kOverDepth, text, end, 0);
             if (observer != nullptr) observer->mapTooDeep(text, end, depth);
         }
         content.clear();
@@ -276,12 +296,16 @@ void Reader::unflattenAt(FlattenableMap& map, const char* text, const char* end,
     for (;;) {
         const char* const equals = findFirst(cursor, end, '=');
         if (equals == nullptr) {
-            if (observer != nullptr && cursor != end) observer->textWithoutEntry(cursor, end);
+            if (cursor != end) {
+                read.note(ReadEventKind::kTextWithoutEntry, cursor, end, 0);
+                if (observer != nullptr) observer->textWithoutEntry(cursor, end);
+            }
             break;
         }
+        read.enterEntry(cursor);
         const size_t keyLength = static_cast<size_t>(equals - cursor);
         if (keyLength > kMaxEntryLength) {
-            if (read.mayLog()) logOverLength(kOverLengthOfEntry, cursor, end, keyLength);
+            read.note(ReadEventKind::kKeyOverLength, cursor, end, keyLength);
             if (observer != nullptr) observer->keyOverLimit(cursor, keyLength);
             break;
         }
@@ -294,10 +318,8 @@ void Reader::unflattenAt(FlattenableMap& map, const char* text, const char* end,
         const char* const valueEnd = semicolon != nullptr ? semicolon : end;
         // The last value, which no ';' ends, has no length limit.
         if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
-            if (read.mayLog()) {
-                logOverLength(kOverLengthOfEntry, value, end,
-                              static_cast<size_t>(valueEnd - value));
-            }
+            read.note(ReadEventKind::kValueOverLength, value, end,
+                      static_cast<size_t>(valueEnd - value));
             if (observer != nullptr)
                 observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
             break;
@@ -391,10 +413,12 @@ bool Reader::parse(TypedValue& value, const char* text, const char* end, int dep
     return true;
 }
 
-void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer) {
+ReadRecord readObserved(FlattenableMap& map, const char* text, const char* end,
+                        ReadObserver& observer) {
     ReadState read(ReadState::Unbounded{}, text, end);
     read.observer = &observer;
     Reader::unflattenAt(map, text, end, 0, read);
+    return read.record;
 }
 
 }  // namespace maptext

@@ -18,6 +18,7 @@
 #include "FlattenableMap/internal/FormatTexts.h"
 #include "FlattenableMap/internal/HeapCost.h"
 #include "FlattenableMap/internal/KeyOrder.h"
+#include "FlattenableMap/internal/Outcome.h"
 #include "FlattenableMap/internal/ReadObserver.h"
 #include "FlattenableMap/internal/ValuePool.h"
 
@@ -32,9 +33,9 @@ namespace [[gnu::visibility("hidden")]] maptext {
 // its nested maps come from `values` (ValuePool.h).
 //
 // It also holds the read's two bounds (this library's rules):
-//  - log lines: the first FlattenableMap::kMaxLogLines that mayLog() admits
-//    are written, the others only counted (LogLineCap); finish() writes one
-//    line with that count;
+//  - log lines: of the events note() records, the first
+//    FlattenableMap::kMaxLogLines are written, the others only counted
+//    (LogLineCap); finish() writes one line with that count;
 //  - heap: each object the read makes is charged what it takes (HeapCost)
 //    before it is made, against a budget of
 //    FlattenableMap::kHeapBytesPerTextByte times the text's length plus
@@ -56,9 +57,15 @@ public:
     std::vector<PendingEntry> entries;
     ReadObserver* observer = nullptr;
     ValuePool values;
+    // What the read met (Outcome.h); its log lines are written from it.
+    ReadRecord record;
 
-    // Whether the next log line of the read may be written; counts it.
-    bool mayLog() { return mLines.admit(); }
+    // Records the event `kind` of the text [from, to) (`length` as
+    // ReadEvent states) and writes its log line when the cap admits one.
+    void note(ReadEventKind kind, const char* from, const char* to, size_t length);
+    // The entry whose key begins at `key` is being read: a read over its
+    // budget stops there (ReadRecord::overBudgetAt()).
+    void enterEntry(const char* key) { mEntry = key; }
     // Takes `bytes` from the budget; false (and the error line, the first
     // time) when they do not fit.
     bool charge(size_t bytes) {
@@ -104,8 +111,9 @@ public:
         return searchStartByBrackets(value, end, mBrackets.get(),
                                      [this](const char* from) { indexBrackets(from); });
     }
-    // Ends the read: writes the line counting the log lines left out, if any.
-    void finish() const;
+    // Ends the read: writes the line counting the log lines left out, if
+    // any, and notes that count in `record`.
+    void finish();
 
 private:
     void overBudget();
@@ -114,8 +122,9 @@ private:
     // Grows `entries` to `capacity`, charged; false when it does not fit.
     bool growEntries(size_t capacity);
 
-    const char* mReader;
+    const char* mText;
     const char* mTextEnd;
+    const char* mEntry;
     std::unique_ptr<BracketMatches> mBrackets;  // made at the first '[' that never closes
     size_t mTextLength;
     size_t mBudget;
@@ -156,11 +165,10 @@ size_t heldCost(const TypedValue& value);
 // ']', so the last element runs to the closing bracket whatever it holds;
 // `addElement(begin, end)` takes each, and ends the cutting by returning
 // false (the read is over its heap budget). An element over
-// TypedValue::kMaxElementLength bytes, or one that neither ends, logs
-// kOverLengthFormat (when `read` admits a line) with the text from the
-// element to `valueEnd` (the end of the whole value text) and ends the
-// cutting; `observer`, when not null, is told of it and of each element
-// taken. Returns the announced count.
+// TypedValue::kMaxElementLength bytes, or one that neither ends, is noted in
+// `read` (its log line quotes the text from the element to `valueEnd`, the
+// end of the whole value text) and ends the cutting; `observer`, when not null, is told of it and
+// of each element taken. Returns the announced count.
 template <typename AddElement>
 size_t cutElements(const char* payload, const char* payloadEnd, const char* valueEnd,
                    char separator, ReadObserver* observer, ReadState& read, AddElement addElement) {
@@ -173,7 +181,9 @@ size_t cutElements(const char* payload, const char* payloadEnd, const char* valu
         const size_t length =
             static_cast<size_t>((elementEnd != nullptr ? elementEnd : payloadEnd) - cursor);
         if (elementEnd == nullptr || length > TypedValue::kMaxElementLength) {
-            if (read.mayLog()) logOverLength(kOverLengthOfElement, cursor, valueEnd, length);
+            read.note(elementEnd == nullptr ? ReadEventKind::kElementNotEnded
+                                            : ReadEventKind::kElementOverLength,
+                      cursor, valueEnd, length);
             if (observer != nullptr) {
                 if (elementEnd == nullptr) {
                     observer->elementNotEnded(cursor);
