@@ -12,12 +12,7 @@ std::vector<std::string> gLines;
 void keepLine(const char* tag, const char* message) {
     ++gCount;
     if (gLines.size() >= kKeptLines) return;
-    std::string text = message ? message : "";
-    if (text.size() > kKeptLength) text = text.substr(0, kKeptLength) + "...";
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';  // one line each
-    }
-    gLines.push_back(std::string(tag ? tag : "?") + ": " + text);
+    gLines.push_back(keptLineText(tag, message));
 }
 
 // The logger in the form the log library has: the platform's own liblog
@@ -33,6 +28,15 @@ void logger(const struct __android_log_message* message) {
 #endif
 
 }  // namespace
+
+std::string keptLineText(const char* tag, const char* message) {
+    std::string text = message ? message : "";
+    if (text.size() > kKeptLength) text = text.substr(0, kKeptLength) + "...";
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';  // one line each
+    }
+    return std::string(tag ? tag : "?") + ": " + text;
+}
 
 void catchLibraryLog() { __android_log_set_logger(logger); }
 

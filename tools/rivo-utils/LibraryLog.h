@@ -25,4 +25,8 @@ constexpr size_t kKeptLines = 20;
 constexpr size_t kKeptLength = 200;
 const std::vector<std::string>& libraryLogLines();
 
+// A line of the log with `tag` and `message` as libraryLogLines() keeps it
+// (a null tag or message as "?" and "").
+std::string keptLineText(const char* tag, const char* message);
+
 }  // namespace rivo_tool

@@ -78,6 +78,7 @@ void finishSet(const SetRecord& record) {
     ThreadTally& tally = tThreadOutcomes.tally;
     ++tally.sets;
     if (record.outcome != SetOutcome::kStored) ++tally.setsNotStored;
+    if (refused) ++tally.setsRefused;
 }
 
 RecordWatch::RecordWatch() : mStart(now()), mOuter(tThreadOutcomes.watch) {

@@ -148,6 +148,7 @@ void finishSet(const SetRecord& record);
 struct ThreadTally {
     size_t sets = 0;
     size_t setsNotStored = 0;
+    size_t setsRefused = 0;  // of those not stored, with a warning line
     size_t reads = 0;
     size_t readsNotExact = 0;
     size_t readsOverBudget = 0;
@@ -165,7 +166,7 @@ inline thread_local ThreadOutcomes tThreadOutcomes;
 // What the reads and set() calls of this thread do while it lives, for the
 // programs around the library (the tool, the fuzz harnesses, the tests),
 // which link the library's objects: the counts of the public
-// FlattenableMap::Watch, reads over their heap budget, the last read's record
+// FlattenableMap::Watch, refusals, reads over their heap budget, the last read's record
 // and the last refusal's line. Made, asked and destroyed on one thread; the
 // innermost of several is told the records.
 class RecordWatch {
@@ -177,6 +178,7 @@ public:
 
     size_t sets() const { return now().sets - mStart.sets; }
     size_t setsNotStored() const { return now().setsNotStored - mStart.setsNotStored; }
+    size_t setsRefused() const { return now().setsRefused - mStart.setsRefused; }
     size_t reads() const { return now().reads - mStart.reads; }
     size_t readsNotExact() const { return now().readsNotExact - mStart.readsNotExact; }
     size_t readsOverBudget() const { return now().readsOverBudget - mStart.readsOverBudget; }
