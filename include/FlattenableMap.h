@@ -6,7 +6,9 @@
 //   a=x@1987277938;b=2@1986621044;m=[k=1@1986621044]@1634689642
 // Nothing is escaped. Keys given to set() must not contain '=', ';' or '@';
 // string values must not contain '=' or ';'. Refusals and parse errors are
-// reported only in the log (tag "FlattenableMap").
+// reported in the log (tag "FlattenableMap"), never by a return value;
+// FlattenableMap::Watch tells, without the log, whether set() stored its
+// value and whether a read took its whole text exactly.
 //
 // Thread safety: get(), contains() and flatten() may run on several threads
 // at once while no thread changes the map; set() and unflatten() need the map
