@@ -60,13 +60,19 @@ public:
         ++mCounts[static_cast<size_t>(event.kind)];
         ++mTotal;
     }
-    // The read went over its budget of `budget` bytes in the entry whose key
-    // begins at offset `at` (or, for a value text, in the value at 0): what
-    // was read before stays, the rest is dropped.
-    void stopOverBudget(size_t at, size_t budget) {
+    // The read went over its budget of `budget` bytes: what was read before
+    // stays, the rest is dropped. placeStop() then tells where.
+    void stopOverBudget(size_t budget) {
         mOverBudget = true;
-        mOverBudgetAt = at;
         mBudget = budget;
+    }
+    // The read over its budget stopped in the entry whose key begins at
+    // offset `at`, the innermost one whose map stopped there; the first call
+    // counts.
+    void placeStop(size_t at) {
+        if (mStopPlaced) return;
+        mStopPlaced = true;
+        mOverBudgetAt = at;
     }
     void setLinesLeftOut(size_t count) { mLinesLeftOut = count; }
 
@@ -77,6 +83,9 @@ public:
     size_t keptEvents() const { return mKept; }
     const ReadEvent& event(size_t index) const { return mEvents[index]; }
     bool overBudget() const { return mOverBudget; }
+    // Where a read over its budget stopped: the offset of the key of the
+    // entry it was reading (0 for a value text that no map of it stopped in).
+    // The text before it was read as the events say.
     size_t overBudgetAt() const { return mOverBudgetAt; }
     size_t budget() const { return mBudget; }
     size_t textLength() const { return mTextLength; }
@@ -92,6 +101,7 @@ private:
     size_t mCounts[kReadEventKinds] = {};
     ReadEvent mEvents[kKeptEvents];
     bool mOverBudget = false;
+    bool mStopPlaced = false;
     size_t mOverBudgetAt = 0;
     size_t mBudget = 0;
     size_t mLinesLeftOut = 0;

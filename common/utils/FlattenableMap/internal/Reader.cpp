@@ -161,7 +161,6 @@ ReadState::ReadState(const char* text, const char* end, const char* reader)
     : record(reader, static_cast<size_t>(end - text)),
       mText(text),
       mTextEnd(end),
-      mEntry(text),
       mTextLength(static_cast<size_t>(end - text)),
       mBudget(readBudget(mTextLength)),
       mBudgetLeft(mBudget),
@@ -171,7 +170,6 @@ ReadState::ReadState(Unbounded, const char* text, const char* end)
     : record("", static_cast<size_t>(end - text)),
       mText(text),
       mTextEnd(end),
-      mEntry(text),
       mTextLength(static_cast<size_t>(end - text)),
       mBudget(SIZE_MAX),
       mBudgetLeft(SIZE_MAX),
@@ -193,7 +191,7 @@ void ReadState::finish() {
 
 __attribute__((noinline)) void ReadState::overBudget() {
     if (!mOverBudget) {
-        record.stopOverBudget(static_cast<size_t>(mEntry - mText), mBudget);
+        record.stopOverBudget(mBudget);
         // Written whatever the count of log lines.
         writeLogLine(ANDROID_LOG_ERROR, overBudgetLine(record));
     }
@@ -302,7 +300,6 @@ void Reader::unflattenAt(FlattenableMap& map, const char* text, const char* end,
             }
             break;
         }
-        read.enterEntry(cursor);
         const size_t keyLength = static_cast<size_t>(equals - cursor);
         if (keyLength > kMaxEntryLength) {
             read.note(ReadEventKind::kKeyOverLength, cursor, end, keyLength);
@@ -360,6 +357,7 @@ void Reader::unflattenAt(FlattenableMap& map, const char* text, const char* end,
         if (semicolon == nullptr || read.isOverBudget()) break;
         cursor = semicolon + 1;
     }
+    if (read.isOverBudget()) read.placeStop(cursor);
 
     // This library's rule: the text may be one of this map's own values (or
     // lie inside one), so a map that holds entries gets the entries stored

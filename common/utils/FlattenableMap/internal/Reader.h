@@ -63,9 +63,9 @@ public:
     // Records the event `kind` of the text [from, to) (`length` as
     // ReadEvent states) and writes its log line when the cap admits one.
     void note(ReadEventKind kind, const char* from, const char* to, size_t length);
-    // The entry whose key begins at `key` is being read: a read over its
-    // budget stops there (ReadRecord::overBudgetAt()).
-    void enterEntry(const char* key) { mEntry = key; }
+    // A map read over the budget stopped in its entry whose key begins at
+    // `key` (ReadRecord::placeStop()).
+    void placeStop(const char* key) { record.placeStop(static_cast<size_t>(key - mText)); }
     // Takes `bytes` from the budget; false (and the error line, the first
     // time) when they do not fit.
     bool charge(size_t bytes) {
@@ -124,7 +124,6 @@ private:
 
     const char* mText;
     const char* mTextEnd;
-    const char* mEntry;
     std::unique_ptr<BracketMatches> mBrackets;  // made at the first '[' that never closes
     size_t mTextLength;
     size_t mBudget;
