@@ -161,8 +161,7 @@ ReadState::ReadState(const char* text, const char* end, const char* reader)
     : record(reader, static_cast<size_t>(end - text)),
       mText(text),
       mTextEnd(end),
-      mTextLength(static_cast<size_t>(end - text)),
-      mBudget(readBudget(mTextLength)),
+      mBudget(readBudget(record.textLength())),
       mBudgetLeft(mBudget),
       mLines(FlattenableMap::kMaxLogLines) {}
 
@@ -170,7 +169,6 @@ ReadState::ReadState(Unbounded, const char* text, const char* end)
     : record("", static_cast<size_t>(end - text)),
       mText(text),
       mTextEnd(end),
-      mTextLength(static_cast<size_t>(end - text)),
       mBudget(SIZE_MAX),
       mBudgetLeft(SIZE_MAX),
       mLines(SIZE_MAX) {}
@@ -190,14 +188,13 @@ void ReadState::finish() {
 }
 
 __attribute__((noinline)) void ReadState::overBudget() {
-    if (!mOverBudget) {
+    if (!record.overBudget()) {
         record.stopOverBudget(mBudget);
         // Written whatever the count of log lines.
         writeLogLine(ANDROID_LOG_ERROR, overBudgetLine(record));
     }
     // Nothing more fits: every later charge fails.
     mBudgetLeft = 0;
-    mOverBudget = true;
 }
 
 bool ReadState::growEntries(size_t capacity) {

@@ -96,7 +96,7 @@ public:
             growEntries(count);
         }
     }
-    bool isOverBudget() const { return mOverBudget; }
+    bool isOverBudget() const { return record.overBudget(); }
 
     // Where the search for the ';' that ends the value starting at `value`
     // (below `end`, or at it) starts: at the ']' that matches a leading '[',
@@ -125,11 +125,9 @@ private:
     const char* mText;
     const char* mTextEnd;
     std::unique_ptr<BracketMatches> mBrackets;  // made at the first '[' that never closes
-    size_t mTextLength;
     size_t mBudget;
     size_t mBudgetLeft;
     LogLineCap mLines;
-    bool mOverBudget = false;
 };
 
 // The reader proper: FlattenableMap::unflatten(), the TypedValue text
