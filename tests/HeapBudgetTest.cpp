@@ -14,9 +14,9 @@
 #include <FlattenableMap.h>
 #include <utils/String8.h>
 
+#include "FlattenableMap/internal/Outcome.h"
 #include "HeapCounter.h"
 #include "HostileShapes.h"
-#include "FlattenableMap/internal/Outcome.h"
 #include "LogCapture.h"
 
 namespace android {
