@@ -679,7 +679,7 @@ std::string encodeWhole(const Value& object) {
     String8 text = map->flatten();
     if (watch.setsRefused() != 0) {
         throw InputError("the map refused an entry: " +
-                         keptLineText(android::maptext::kLogTag, watch.lastRefusal().c_str()));
+                         quotedLibraryLine(watch.lastRefusal().c_str()));
     }
     const sp<FlattenableMap> back = new FlattenableMap;
     back->unflatten(text);
