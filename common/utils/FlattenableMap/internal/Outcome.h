@@ -53,58 +53,72 @@ public:
 
     // The record of a read of `textLength` bytes; `reader` is "" for a map
     // text, "TypedValue " for a value text (the start of its log lines).
-    ReadRecord(const char* reader, size_t textLength) : mReader(reader), mTextLength(textLength) {}
+    ReadRecord(const char* reader, size_t textLength) : m{reader, textLength} {}
+    // A copy holds the kept events only: the slots after them hold nothing.
+    ReadRecord(const ReadRecord& other) : m(other.m) { copyEvents(other); }
+    ReadRecord& operator=(const ReadRecord& other) {
+        m = other.m;
+        copyEvents(other);
+        return *this;
+    }
 
     void add(const ReadEvent& event) {
-        if (mKept < kKeptEvents) mEvents[mKept++] = event;
-        ++mCounts[static_cast<size_t>(event.kind)];
-        ++mTotal;
+        if (m.kept < kKeptEvents) mEvents[m.kept++] = event;
+        ++m.counts[static_cast<size_t>(event.kind)];
+        ++m.total;
     }
     // The read went over its budget of `budget` bytes: what was read before
     // stays, the rest is dropped. placeStop() then tells where.
     void stopOverBudget(size_t budget) {
-        mOverBudget = true;
-        mBudget = budget;
+        m.overBudget = true;
+        m.budget = budget;
     }
     // The read over its budget stopped in the entry whose key begins at
     // offset `at`, the innermost one whose map stopped there; the first call
     // counts.
     void placeStop(size_t at) {
-        if (mStopPlaced) return;
-        mStopPlaced = true;
-        mOverBudgetAt = at;
+        if (m.stopPlaced) return;
+        m.stopPlaced = true;
+        m.overBudgetAt = at;
     }
-    void setLinesLeftOut(size_t count) { mLinesLeftOut = count; }
+    void setLinesLeftOut(size_t count) { m.linesLeftOut = count; }
 
-    bool exact() const { return mTotal == 0 && !mOverBudget; }
-    size_t eventCount() const { return mTotal; }
-    size_t count(ReadEventKind kind) const { return mCounts[static_cast<size_t>(kind)]; }
+    bool exact() const { return m.total == 0 && !m.overBudget; }
+    size_t eventCount() const { return m.total; }
+    size_t count(ReadEventKind kind) const { return m.counts[static_cast<size_t>(kind)]; }
     // The kept events: the first min(eventCount(), kKeptEvents).
-    size_t keptEvents() const { return mKept; }
+    size_t keptEvents() const { return m.kept; }
     const ReadEvent& event(size_t index) const { return mEvents[index]; }
-    bool overBudget() const { return mOverBudget; }
+    bool overBudget() const { return m.overBudget; }
     // Where a read over its budget stopped: the offset of the key of the
     // entry it was reading (0 for a value text that no map of it stopped in).
     // The text before it was read as the events say.
-    size_t overBudgetAt() const { return mOverBudgetAt; }
-    size_t budget() const { return mBudget; }
-    size_t textLength() const { return mTextLength; }
+    size_t overBudgetAt() const { return m.overBudgetAt; }
+    size_t budget() const { return m.budget; }
+    size_t textLength() const { return m.textLength; }
     // The log lines the read's cap left out (FlattenableMap::kMaxLogLines).
-    size_t linesLeftOut() const { return mLinesLeftOut; }
-    const char* reader() const { return mReader; }
+    size_t linesLeftOut() const { return m.linesLeftOut; }
+    const char* reader() const { return m.reader; }
 
 private:
-    const char* mReader;
-    size_t mTextLength;
-    size_t mTotal = 0;
-    size_t mKept = 0;
-    size_t mCounts[kReadEventKinds] = {};
-    ReadEvent mEvents[kKeptEvents];
-    bool mOverBudget = false;
-    bool mStopPlaced = false;
-    size_t mOverBudgetAt = 0;
-    size_t mBudget = 0;
-    size_t mLinesLeftOut = 0;
+    void copyEvents(const ReadRecord& other) {
+        for (size_t i = 0; i < m.kept; ++i) mEvents[i] = other.mEvents[i];
+    }
+
+    // All but the events, copied whole.
+    struct Summary {
+        const char* reader;
+        size_t textLength;
+        size_t total = 0;
+        size_t kept = 0;
+        size_t counts[kReadEventKinds] = {};
+        bool overBudget = false;
+        bool stopPlaced = false;
+        size_t overBudgetAt = 0;
+        size_t budget = 0;
+        size_t linesLeftOut = 0;
+    } m;
+    ReadEvent mEvents[kKeptEvents];  // the first m.kept are set
 };
 
 // The log line of `event` of a read whose text begins at `text` (the event's
