@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/ToolSeam.h"
 
 namespace bench {
 

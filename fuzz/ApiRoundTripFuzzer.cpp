@@ -124,20 +124,10 @@ bool documentedShape(const TypedValue& value, bool inElement) {
     return false;
 }
 
-bool overBudget = false;
-
-void noteBudgetLine(const __android_log_message* line) {
-    static const char kBudget[] = "unflatten over memory budget";
-    if (line->message != nullptr && std::strncmp(line->message, kBudget, sizeof kBudget - 1) == 0) {
-        overBudget = true;
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    __android_log_set_logger(&noteBudgetLine);
-    overBudget = false;
+    quietLog();
     FuzzedDataProvider in(data, size);
     std::vector<sp<FlattenableMap>> made;
     sp<FlattenableMap> top = build(in, 0, made);
@@ -149,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const String8 written = top->flatten();
     sp<FlattenableMap> back = new FlattenableMap();
+    const RecordWatch watch;
     back->unflatten(written);
+    const bool overBudget = watch.readsOverBudget() != 0;
 
     for (size_t i = 0; i < top->size(); ++i) {
         if (opensWithoutClosing(*top->valueAt(i))) return 0;

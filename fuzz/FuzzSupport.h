@@ -1,4 +1,5 @@
-// Shared pieces of the libFuzzer harnesses: a quiet log, the failure report,
+// Shared pieces of the libFuzzer harnesses: a quiet log, the reads' records,
+// the failure report,
 // and the rule that tells which texts the library wrote come back identical
 // when it reads them again.
 #pragma once
@@ -25,24 +26,15 @@ using android::sp;
 using android::String8;
 using android::TypedValue;
 
-// Set when a read logs that it went over its heap budget (and stopped
-// there): such a text is not asked to read back. Cleared by the harness.
-inline bool& overBudgetSeen() {
-    static bool seen = false;
-    return seen;
-}
+// What the reads of a harness did: a read that went over its heap budget
+// (and stopped there) is not asked to read back (readsOverBudget()).
+using android::maptext::RecordWatch;
 
 // Drops every log line: refusals and parse errors are expected on fuzzed
-// input, and writing them would slow the run down. The heap budget's line
-// sets overBudgetSeen().
+// input, and writing them would slow the run down.
 inline void quietLog() {
     static const bool installed = [] {
-        __android_log_set_logger([](const __android_log_message* line) {
-            if (line->message != nullptr &&
-                std::strstr(line->message, "unflatten over memory budget") != nullptr) {
-                overBudgetSeen() = true;
-            }
-        });
+        __android_log_set_logger([](const __android_log_message*) {});
         return true;
     }();
     (void)installed;
@@ -104,8 +96,9 @@ inline String8 beforeLastAt(const String8& text) {
 //     map array: the format cannot cut those apart.
 //  4. The element maps of every map array satisfy the same rules.
 //  5. Reading the text stays within the read's heap budget (many small
-//     objects, such as empty maps, may cost more than it allows).
-//     overBudgetSeen() tells; the rules above do not look at it.
+//     objects, such as empty maps, may cost more than it allows). A
+//     RecordWatch tells (readsOverBudget()); the rules above do not look at
+//     it.
 //
 // Everything else (numbers, words, type codes, floats at six digits, empty
 // arrays, maps cut at the nesting bound) is written in a form that reads

@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     sp<FlattenableMap> second = new FlattenableMap();
     second->set("stale", 1);  // unflatten drops it; the text compare below shows it
-    overBudgetSeen() = false;
+    const RecordWatch watch;
     second->unflatten(written);
     checkEntries(*second);
-    if (mapReadsBack(*first) && !overBudgetSeen()) {
+    if (mapReadsBack(*first) && watch.readsOverBudget() == 0) {
         const String8 again = second->flatten();
         if (again != written) fail("written map text does not read back", again, written);
     }

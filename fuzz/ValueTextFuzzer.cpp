@@ -83,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkValue(*value);
     const String8 written = value->flatten();
 
-    overBudgetSeen() = false;
+    const RecordWatch watch;
     sp<TypedValue> again = TypedValue::create(written);
     checkValue(*again);
     if (std::memchr(input.c_str(), '\0', input.length()) == nullptr && valueReadsBack(*value) &&
-        !overBudgetSeen()) {
+        watch.readsOverBudget() == 0) {
         const String8 rewritten = again->flatten();
         if (rewritten != written) fail("written value text does not read back", rewritten, written);
     }

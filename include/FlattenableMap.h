@@ -6,7 +6,9 @@
 //   a=x@1987277938;b=2@1986621044;m=[k=1@1986621044]@1634689642
 // Nothing is escaped. Keys given to set() must not contain '=', ';' or '@';
 // string values must not contain '=' or ';'. Refusals and parse errors are
-// reported only in the log (tag "FlattenableMap").
+// reported in the log (tag "FlattenableMap"), never by a return value;
+// FlattenableMap::Watch tells, without the log, whether set() stored its
+// value and whether a read took its whole text exactly.
 //
 // Thread safety: get(), contains() and flatten() may run on several threads
 // at once while no thread changes the map; set() and unflatten() need the map
@@ -231,6 +233,64 @@ public:
     //    kMaxNestingDepth deep is left empty; its text and the bound.
     virtual void unflatten(const String8& text);
 
+    // What the set() and unflatten() calls on the calling thread did while a
+    // Watch lives, as counts, so that a caller need not read the log:
+    //
+    //   FlattenableMap::Watch watch;
+    //   map->set("k", value);
+    //   map->unflatten(text);
+    //   bool stored = watch.setsNotStored() == 0;
+    //   bool exact = watch.reads() != 0 && watch.readsNotExact() == 0;
+    //
+    // A Watch counts the calls of this library's own code that end on its
+    // thread between its construction and the question, wherever they are
+    // made from (an override of unflatten() that calls set(), a map's
+    // destructor run by set(), ...): every set() form, the unflatten() of
+    // this class (also when an override calls it), and TypedValue's text
+    // constructor (and TypedValue::create()). One read counts once, the maps
+    // of its map arrays included. An override of unflatten() that calls
+    // neither reads nothing a Watch sees: reads() does not grow. What a
+    // logger does through the library while it is given one of the
+    // library's lines is not counted.
+    // Watches count independently: several may live at once on a thread,
+    // nested or not, and end in any order. A Watch belongs to the thread that
+    // made it: ask and destroy it there (the counts of other threads are
+    // never seen, and no lock is taken). Nothing is allocated.
+    class Watch {
+    public:
+        Watch();
+        ~Watch() = default;
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+
+        // The set() calls that ended, each form counted once per call.
+        size_t sets() const;
+        // Of those, the ones that stored nothing: refused with a warning
+        // line (see set()), or a list form given an empty list. A set()
+        // counted in sets() and not here stored its value under its key.
+        size_t setsNotStored() const;
+        // The texts read: unflatten() calls and TypedValue text constructors.
+        size_t reads() const;
+        // Of those, the ones that did not read their whole text exactly: a
+        // key or value over kMaxEntryLength, a map kMaxNestingDepth deep,
+        // an array element over TypedValue::kMaxElementLength or ended by
+        // neither its separator nor a ']', a value text outside the format
+        // (kept as a string), the heap budget (kHeapBytesPerRead), each with
+        // its log line (also when the cap on log lines only counts it), or
+        // text after the last entry of a map that holds no '=' (dropped
+        // without a log line). A read counted in reads() and not here holds
+        // every entry of its text, each value as its value text writes it;
+        // of repeated keys the last, and a '[' that never closes ends its
+        // value at the next ';', as unflatten() states.
+        size_t readsNotExact() const;
+
+    private:
+        size_t mSets;
+        size_t mSetsNotStored;
+        size_t mReads;
+        size_t mReadsNotExact;
+    };
+
     // The number of entries, and the key and value at `index` in key order.
     // `index` must be below size(): there is no check. The references are
     // valid until the map is next changed.
@@ -295,19 +355,8 @@ private:
         return wide;
     }
 
-    friend class TypedValue;
-    friend class maptext::ReaderAccess;
-
-    // unflatten() of the text [text, end), which holds no zero byte, for a
-    // map at nesting depth `depth`; the entries are gathered at the end of
-    // `entries`, which is left as it was.
-    void unflattenAt(const char* text, const char* end, int depth, maptext::EntryList& entries);
-    // Appends the map text to `out`: flatten() without a String8 of its own.
-    void appendText(maptext::TextBuffer& out) const;
-    // Appends the text flatten() returns, as map `index` of the map array
-    // under `key`; an empty map (and a warning line) when that text's brackets
-    // do not balance.
-    void appendElementText(maptext::TextBuffer& out, size_t index, const char* key);
+    // The reader fills mMap.
+    friend class maptext::Reader;
 
     FlattenableMap(const FlattenableMap&) = delete;
     FlattenableMap& operator=(const FlattenableMap&) = delete;

@@ -20,9 +20,7 @@ class FlattenableMap;
 // The map-text machinery the implementation is built from (internal, and
 // not exported by the library).
 namespace [[gnu::visibility("hidden")]] maptext {
-class EntryList;
-class ReaderAccess;
-class TextBuffer;
+class Reader;
 }  // namespace maptext
 
 class TypedValue : public RefBase {
@@ -97,30 +95,29 @@ public:
     // string value's string.
     String8 toString() const;
     // For a TYPE_STRING value of comma-separated items: splits the string in
-    // place (commas become terminators, strtok rules) and fills slots[0] with
-    // the start of the storage and slots[1..size-1] with the next items, null
-    // once they run out. `size` must be above 0 (fatal assertion otherwise).
-    // On a value that is not a TYPE_STRING value every slot becomes null.
+    // place by strtok's rules with the delimiters "," (runs of commas are
+    // skipped; the comma that ends an item becomes its terminator) and fills
+    // slots[0] with the start of the string's storage (so it reads as any
+    // leading commas and the first item) and slots[1..size-1] with the next
+    // items, null once they run out. `size` must be above 0 (fatal assertion
+    // otherwise). Every slot becomes null on a value that is not a
+    // TYPE_STRING value, or has no string, or whose string's bytes cannot be
+    // made its own (on the platform, copies of a String8 share their bytes
+    // until one is changed: the split changes only this value's).
+    // Afterwards the string keeps its length() but holds a zero byte where a
+    // comma ended an item (at most `size` of them), so its c_str(),
+    // toString() and flatten() (which write strings up to their first zero
+    // byte) give the first item with any leading commas; a second split
+    // splits only that. The slots point into the string's storage: valid
+    // while the value holds that string unchanged.
     // Reentrant: no tokeniser position is shared with other callers.
     void splitStringArray(char** slots, unsigned int size);
 
 private:
-    friend class FlattenableMap;
-
-    // Fills a value fresh from the default constructor from the value text
-    // [text, end), which holds no zero byte. The maps of a map array are read
-    // at nesting depth `depth` + 1, gathering their entries at the end of
-    // `entries`. False, the value left without a type, when the payload does
-    // not fit in the read's heap budget.
-    bool parse(const char* text, const char* end, int depth, maptext::EntryList& entries);
     // Deletes the map list of a map array without recursing once per level
     // of maps nested in it, however they are shared; a list released while
     // another is deleted on this thread waits for it in a work list.
     void releaseMapList();
-    // Appends the value text to `out` (flatten() without a String8 of its own).
-    // `key`, the key the value is stored under ("" for a value written alone),
-    // names a map array in its log lines.
-    void appendText(maptext::TextBuffer& out, const char* key = "") const;
 
     TypedValue(const TypedValue&) = delete;
     TypedValue& operator=(const TypedValue&) = delete;

@@ -14,6 +14,7 @@
 #include <FlattenableMap.h>
 #include <utils/String8.h>
 
+#include "FlattenableMap/internal/Outcome.h"
 #include "HeapCounter.h"
 #include "HostileShapes.h"
 #include "LogCapture.h"
@@ -37,33 +38,30 @@ size_t budgetOf(size_t length) {
 // for entries uncharged goes 25 KB over).
 constexpr size_t kAllocatorSlack = 1024;
 
-bool gBudgetLine = false;
-
-// Notes the budget line; allocates nothing.
-void noteBudgetLine(int, const char*, const char* message) {
-    static const char kBudgetLine[] = "unflatten over memory budget ";
-    if (std::strncmp(message, kBudgetLine, sizeof kBudgetLine - 1) == 0) gBudgetLine = true;
-}
+// Drops the log lines; allocates nothing.
+void dropLine(int, const char*, const char*) {}
 
 // Reads `text` in a child process and ends it with 0 when the read's peak
-// heap stays within the budget and, when `whole`, the read wrote no budget
-// line; otherwise 1, with the figures on stderr.
+// heap stays within the budget and, when `whole`, the read did not go over
+// its budget (its record tells); otherwise 1, with the figures on stderr.
 void expectReadWithinBudget(const std::string& text, bool whole) {
     EXPECT_EXIT(
         {
             const String8 source(text.c_str(), text.size());
-            rivo_test::setLogger(&noteBudgetLine);
+            rivo_test::setLogger(&dropLine);
             sp<FlattenableMap> map = new FlattenableMap();
+            const maptext::RecordWatch watch;
             bench::startHeapCount();
             map->unflatten(source);
             const bench::HeapUse use = bench::stopHeapCount();
+            const bool overBudget = watch.readsOverBudget() != 0;
             const size_t budget = budgetOf(text.size());
             const bool within =
                 use.peakTaken <= static_cast<int64_t>(budget + budget / kAllocatorSlack);
-            if (!within || (whole && gBudgetLine)) {
+            if (!within || (whole && overBudget)) {
                 std::fprintf(stderr, "text of %zu bytes: peak %lld bytes, budget %zu%s\n",
                              text.size(), static_cast<long long>(use.peakTaken), budget,
-                             gBudgetLine ? ", budget line written" : "");
+                             overBudget ? ", over the budget" : "");
                 _exit(1);
             }
             _exit(0);

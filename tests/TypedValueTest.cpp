@@ -601,6 +601,25 @@ TEST(TypedValueTest, SplitStringArrayFillsTheSlots) {
     }
 }
 
+// After a split the string keeps its length and reads as its first item,
+// wherever it is written; a second split splits only that.
+TEST(TypedValueTest, SplitStringArrayLeavesTheFirstItemToBeRead) {
+    const sp<TypedValue> value = parse(",a,b,c@1987277938");
+    char* slots[2];
+    value->splitStringArray(slots, 2);
+    EXPECT_STREQ(slots[1], "b");
+    EXPECT_EQ(value->mValue.stringValue->length(), 6u);
+    EXPECT_STREQ(value->mValue.stringValue->c_str(), ",a");
+    EXPECT_EQ(str(value->toString()), ",a");
+    EXPECT_EQ(str(value->flatten()), ",a@1987277938");
+    sp<FlattenableMap> map = new FlattenableMap();
+    map->set("k", value);
+    EXPECT_EQ(str(map->flatten()), "k=,a@1987277938");
+    value->splitStringArray(slots, 2);
+    EXPECT_STREQ(slots[0], ",a");
+    EXPECT_EQ(slots[1], nullptr);
+}
+
 // This library's rule: splitStringArray uses a reentrant tokeniser, so a
 // caller's own strtok position survives it.
 TEST(TypedValueTest, SplitStringArrayLeavesStrtokAlone) {

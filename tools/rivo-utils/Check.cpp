@@ -512,8 +512,15 @@ CheckedRead readChecked(std::string_view text) {
     }
     CheckedRead result;
     result.map = new FlattenableMap();
-    maptext::readObserved(*result.map, begin, zero, checker);
+    const maptext::ReadRecord record = maptext::readObserved(*result.map, begin, zero, checker);
     result.findings = checker.take();
+    using maptext::ReadEventKind;
+    result.readerLineCount = record.eventCount() - record.count(ReadEventKind::kTextWithoutEntry);
+    for (size_t i = 0; i < record.keptEvents(); ++i) {
+        if (record.event(i).kind == ReadEventKind::kTextWithoutEntry) continue;
+        const android::String8 line = maptext::eventLine(record.event(i), begin);
+        result.readerLines.emplace_back(line.c_str(), line.length());
+    }
     return result;
 }
 

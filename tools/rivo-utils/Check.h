@@ -75,6 +75,10 @@ std::vector<Finding> checkMapText(std::string_view text);
 struct CheckedRead {
     android::sp<android::FlattenableMap> map;
     std::vector<Finding> findings;
+    // The log lines of what the library's reader met (from its record, the
+    // first ReadRecord::kKeptEvents of them), and how many it wrote in all.
+    std::vector<std::string> readerLines;
+    size_t readerLineCount = 0;
 };
 CheckedRead readChecked(std::string_view text);
 

@@ -32,6 +32,7 @@ using android::List;
 using android::sp;
 using android::String8;
 using android::TypedValue;
+using android::maptext::RecordWatch;
 using Member = JsonDocument::Member;
 using Value = JsonDocument::Value;
 
@@ -673,11 +674,12 @@ std::string firstDifference(const FlattenableMap& built, const FlattenableMap& b
 // throws InputError naming the first bad member, in the order of the
 // members, or the first key, in key order, that would not read back the same.
 std::string encodeWhole(const Value& object) {
-    const size_t logged = libraryLogCount();
+    const RecordWatch watch;
     const sp<FlattenableMap> map = buildMap(object, "", 0);
     String8 text = map->flatten();
-    if (libraryLogCount() != logged) {
-        throw InputError("the map refused an entry: " + libraryLogLines().back());
+    if (watch.setsRefused() != 0) {
+        throw InputError("the map refused an entry: " +
+                         quotedLibraryLine(watch.lastRefusal().c_str()));
     }
     const sp<FlattenableMap> back = new FlattenableMap;
     back->unflatten(text);
@@ -699,8 +701,8 @@ public:
     explicit ChunkedText(std::string& text) : mText(text) { mText.clear(); }
 
     // Adds `entry`, whose key is above every key added before; false when
-    // the map refuses it (a line in the library's log) or a chunk does not
-    // read back the same.
+    // a chunk does not read back the same (a refusal of the map shows in
+    // encodeByEntries()).
     bool add(const EntryJson& entry) {
         setEntry(*mChunk, entry, "", 0);
         return mChunk->size() < kChunkEntries || flush();
@@ -717,10 +719,10 @@ private:
 
     bool flush() {
         if (mChunk->size() == 0) return true;
-        const size_t logged = libraryLogCount();
+        const RecordWatch watch;
         const String8 chunk = mChunk->flatten();
         mBack->unflatten(chunk);
-        if (libraryLogCount() != logged || !firstDifference(*mChunk, *mBack, nullptr, 0).empty()) {
+        if (watch.readsNotExact() != 0 || !firstDifference(*mChunk, *mBack, nullptr, 0).empty()) {
             return false;
         }
         if (!mChunkEnds.empty()) mText += ';';
@@ -776,11 +778,15 @@ bool entriesInKeyOrder(const Value& object, std::vector<EntryJson>& entries) {
 
 // The map text of `object` built one chunk of entries at a time in key
 // order, never the whole map. False, with `text` unspecified, when anything
-// is not as it should be, from a bad member or a member repeated to a line
-// in the library's log: encodeWhole() then says what, as only the whole map
-// can. Members whose keys do not ascend are sorted first.
+// is not as it should be, from a bad member or a member repeated to a
+// refusal of the map or a read not whole and exact: encodeWhole() then says
+// what, as only the whole map can. Members whose keys do not ascend are
+// sorted first.
 bool encodeByEntries(const Value& object, std::string& text) {
-    const size_t logged = libraryLogCount();
+    const RecordWatch watch;
+    const auto nothingLost = [&watch] {
+        return watch.setsRefused() == 0 && watch.readsNotExact() == 0;
+    };
     {
         ChunkedText chunks(text);
         std::string previous;
@@ -794,7 +800,7 @@ bool encodeByEntries(const Value& object, std::string& text) {
             previous = entry.key;
         });
         if (!accepted) return false;
-        if (ascending) return chunks.finish() && libraryLogCount() == logged;
+        if (ascending) return chunks.finish() && nothingLost();
     }
     std::vector<EntryJson> entries;
     if (!entriesInKeyOrder(object, entries)) return false;
@@ -802,7 +808,7 @@ bool encodeByEntries(const Value& object, std::string& text) {
     for (const EntryJson& entry : entries) {
         if (!chunks.add(entry)) return false;
     }
-    return chunks.finish() && libraryLogCount() == logged;
+    return chunks.finish() && nothingLost();
 }
 
 }  // namespace

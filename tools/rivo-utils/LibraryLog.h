@@ -1,28 +1,22 @@
-// The library's log lines, caught while a subcommand runs instead of going
-// straight to stderr.
+// The library's log lines while the tool runs: kept off stderr (what a read
+// or set() did, the tool learns from the library's records, Outcome.h), and
+// quoted in the form of one line when a message names one.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace rivo_tool {
 
-// Installs the catching logger for the rest of the process.
+// Installs, for the rest of the process, a logger that drops the library's
+// lines.
 void catchLibraryLog();
 
-// Forgets the lines logged so far: the two functions below count and keep
-// the lines from here on.
-void restartLibraryLog();
-
-// The number of lines the library has logged since catchLibraryLog() or the
-// last restartLibraryLog().
-size_t libraryLogCount();
-
-// The first kKeptLines of those lines as "<tag>: <message>", each message cut
-// to kKeptLength bytes (a cut one ends in "...").
-constexpr size_t kKeptLines = 20;
+// A line of the library's log with the message `message` (a terminated
+// text), as the tool quotes it: "<tag>: <message>", the library's tag, the
+// message cut to kKeptLength bytes (a cut one ends in "...") and its control
+// characters made spaces.
 constexpr size_t kKeptLength = 200;
-const std::vector<std::string>& libraryLogLines();
+std::string quotedLibraryLine(const char* message);
 
 }  // namespace rivo_tool

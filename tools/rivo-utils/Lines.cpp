@@ -46,7 +46,6 @@ std::string prefixLines(const std::string& lines, const std::string& prefix) {
 
 JudgedRead readJudged(std::string_view text, bool lenient, size_t offsetBase) {
     JudgedRead result;
-    restartLibraryLog();
     CheckedRead read = readChecked(text);
     result.map = std::move(read.map);
     std::string problems;
@@ -55,15 +54,17 @@ JudgedRead readJudged(std::string_view text, bool lenient, size_t offsetBase) {
         problems += findingText(f, offsetBase);
         ++result.findings;
     }
-    // What the library logs, check finds too; should it find nothing, the
-    // log's own lines say what.
-    if (result.findings == 0 && libraryLogCount() != 0) {
-        for (const std::string& line : libraryLogLines()) problems += line + "\n";
-        if (libraryLogCount() > libraryLogLines().size()) {
-            problems += "... and " + std::to_string(libraryLogCount() - libraryLogLines().size()) +
+    // What the reader logs, check finds too; should it find nothing, the
+    // reader's log lines say what.
+    if (result.findings == 0 && read.readerLineCount != 0) {
+        for (const std::string& line : read.readerLines)
+            problems += quotedLibraryLine(line.c_str()) + "\n";
+        if (read.readerLineCount > read.readerLines.size()) {
+            problems += "... and " +
+                        std::to_string(read.readerLineCount - read.readerLines.size()) +
                         " more lines of the library's log\n";
         }
-        result.findings = libraryLogCount();
+        result.findings = read.readerLineCount;
     }
     result.messages = lenient ? prefixLines(problems, "warning: ") : problems;
     return result;

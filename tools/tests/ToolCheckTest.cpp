@@ -199,4 +199,18 @@ TEST(ToolCheck, FindingKindsFeedTheHelpAndTheMessages) {
               "this '[' never closes; the value ends at the next ';'");
 }
 
+// The reader's own log lines come with a checked read, from the read's
+// record (decode falls back on them should check find nothing); text dropped
+// without a log line has none.
+TEST(ToolCheck, ACheckedReadCarriesTheReadersLogLines) {
+    const CheckedRead read = readChecked("a=x;b=1@1986621044;c=[1@1634299508;tail");
+    EXPECT_EQ(read.readerLineCount, 1u);
+    EXPECT_EQ(read.readerLines,
+              (std::vector<std::string>{
+                  "TypedValue \"x\" is outside the value text format, kept as a string"}));
+    const CheckedRead clean = readChecked(kAllTypes);
+    EXPECT_EQ(clean.readerLineCount, 0u);
+    EXPECT_TRUE(clean.readerLines.empty());
+}
+
 }  // namespace

@@ -30,8 +30,8 @@ using android::sp;
 using android::String8;
 using rivo_tool::InputError;
 
-// The library's log lines caught, as the tool catches them: what the map
-// refuses is seen through them.
+// The library's log lines kept off the test's output, as the tool keeps them:
+// what the map refuses the tool learns from the library's records.
 class CatchLibraryLog : public ::testing::Environment {
     void SetUp() override { rivo_tool::catchLibraryLog(); }
 };

@@ -1,6 +1,6 @@
-// FlattenableMap: the map of keys to typed values, written to and read from
-// its map text. Each value's own text is TypedValue's; gathering the entries
-// of a text lives in internal/EntryGathering.h.
+// FlattenableMap: the map of keys to typed values, and writing its map text.
+// Each value's own text is TypedValue's; reading a map text is the reader's
+// (internal/Reader.h).
 #include <FlattenableMap.h>
 
 #include <algorithm>
@@ -16,20 +16,22 @@
 #include <utils/RefBase.h>
 #include <utils/String8.h>
 
+#include "FlattenableMap/internal/BracketMatches.h"
 #include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/EntryGathering.h"
 #include "FlattenableMap/internal/FormatTexts.h"
+#include "FlattenableMap/internal/KeyOrder.h"
 #include "FlattenableMap/internal/NumberRules.h"
-#include "FlattenableMap/internal/ReadObserver.h"
+#include "FlattenableMap/internal/Outcome.h"
+#include "FlattenableMap/internal/Reader.h"
 #include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/Writer.h"
 
 namespace android {
 namespace {
 
 using Payload = decltype(TypedValue::mValue);
 using maptext::Entries;
-using maptext::PendingEntry;
 
 // The position of `key` in `map`, by bisection comparing as strcmp does, or
 // -1. Keys hold no zero byte.
@@ -89,15 +91,6 @@ sp<TypedValue> arrayValue(int32_t type, const List<Source>& values, List<Element
     return value;
 }
 
-// The heap an entry read from text takes in its map: its place in the map's
-// array and its key; for the first entry of a map also what the array's
-// block adds (its value is charged apart).
-size_t entryPlaceCost(size_t keyLength, bool first) {
-    using maptext::HeapCost;
-    return HeapCost::mapSlot() + HeapCost::string(keyLength) +
-           (first ? HeapCost::kMapSlotsOverhead : 0);
-}
-
 using maptext::tFlattenNesting;
 
 // Whether every '\' of the map text [text, end) is one that the format
@@ -146,9 +139,9 @@ const char* whyElementWouldNotReadBack(const char* text, const char* end) {
 
 // The rule above for map arrays given to set(), checked once here, so that a
 // caller hears of a map that flatten() would write empty. Each map is written
-// without log lines of its own; false (and the refusal line) when one would
-// not read back.
-bool mapsReadBack(const TypedValue& value, const char* key) {
+// without log lines of its own; false, with `refusal` filled in, when one
+// would not read back.
+bool mapsReadBack(const TypedValue& value, const char* key, maptext::SetRecord& refusal) {
     if (value.mValue.mapList == nullptr) return true;
     size_t index = 0;
     for (const sp<FlattenableMap>& map : *value.mValue.mapList) {
@@ -159,7 +152,7 @@ bool mapsReadBack(const TypedValue& value, const char* key) {
             const char* const reason =
                 whyElementWouldNotReadBack(text.c_str(), maptext::textEnd(text));
             if (reason != nullptr) {
-                maptext::logMapNotReadBack(maptext::kMapArrayRefusedFormat, index, key, reason);
+                refusal = {maptext::SetOutcome::kMapNotReadBack, key, index, reason};
                 return false;
             }
         }
@@ -178,7 +171,7 @@ bool mapsReadBack(const TypedValue& value, const char* key) {
 // not close within it. Every other array reads back whole: `["a;]"]` (its ';'
 // before the early ']'), unbalanced elements without ';' (docs/map-text.md
 // says how those read back).
-bool stringsReadBack(const TypedValue& value, const char* key) {
+bool stringsReadBack(const TypedValue& value) {
     if (value.mValue.stringList == nullptr) return true;
     bool semicolon = false;
     for (const String8& element : *value.mValue.stringList) {
@@ -193,7 +186,6 @@ bool stringsReadBack(const TypedValue& value, const char* key) {
     const char* const at = maptext::findLast(begin, begin + text.length(), '@');
     const char* const close = maptext::matchingBracket(begin, at);
     if (maptext::findFirst(close != nullptr ? close : begin, at, ';') == nullptr) return true;
-    maptext::logRefused(maptext::kUnbalancedStringArrayFormat, key);
     return false;
 }
 
@@ -204,8 +196,9 @@ FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
 FlattenableMap::~FlattenableMap() = default;
 
 void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
+    using maptext::SetOutcome;
     if (std::strpbrk(key, "=;@") != nullptr) {
-        maptext::logRefused(maptext::kInvalidKeyFormat, key);
+        maptext::finishSet({SetOutcome::kInvalidKey, key});
         return;
     }
     // This library's rule: a null value, or a string value without its
@@ -213,21 +206,29 @@ void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
     // cannot write.
     if (value == nullptr ||
         (value->mType == TypedValue::TYPE_STRING && value->mValue.stringValue == nullptr)) {
-        maptext::logRefused(maptext::kNullValueFormat, key);
+        maptext::finishSet({SetOutcome::kNullValue, key});
         return;
     }
     if (value->mType == TypedValue::TYPE_STRING &&
         std::strpbrk(value->mValue.stringValue->c_str(), "=;") != nullptr) {
-        maptext::logRefused(maptext::kInvalidStringFormat, value->mValue.stringValue->c_str());
+        maptext::finishSet({SetOutcome::kInvalidString, value->mValue.stringValue->c_str()});
         return;
     }
-    if (value->mType == TypedValue::TYPE_MAP_ARRAY && !mapsReadBack(*value, key)) return;
-    if (value->mType == TypedValue::TYPE_STRING_ARRAY && !stringsReadBack(*value, key)) return;
+    maptext::SetRecord refusal{SetOutcome::kStored};
+    if (value->mType == TypedValue::TYPE_MAP_ARRAY && !mapsReadBack(*value, key, refusal)) {
+        maptext::finishSet(refusal);
+        return;
+    }
+    if (value->mType == TypedValue::TYPE_STRING_ARRAY && !stringsReadBack(*value)) {
+        maptext::finishSet({SetOutcome::kStringArrayNotReadBack, key});
+        return;
+    }
     // The pair is complete before an old entry goes, so `value` may refer to
     // the entry it replaces.
     String8 storedKey(key);
     sp<TypedValue> storedValue(value);
     mMap.add(std::move(storedKey), std::move(storedValue));
+    maptext::finishSet({SetOutcome::kStored});
 }
 
 void FlattenableMap::set(const char* key, const char* value) {
@@ -255,46 +256,42 @@ void FlattenableMap::set(const char* key, float value) {
     set(key, singleValue(TypedValue::TYPE_FLOAT, 4, &Payload::floatValue, value));
 }
 
-// The list forms store nothing, and log nothing, for an empty list.
-void FlattenableMap::set(const char* key, List<int>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List)) {
-        set(key, typed);
+namespace {
+
+// The list forms store nothing, and log nothing, for an empty list
+// (`typed` null).
+void setArray(FlattenableMap& map, const char* key, const sp<TypedValue>& typed) {
+    if (typed != nullptr) {
+        map.set(key, typed);
+    } else {
+        maptext::finishSet({maptext::SetOutcome::kEmptyList, key});
     }
+}
+
+}  // namespace
+
+void FlattenableMap::set(const char* key, List<int>& values) {
+    setArray(*this, key, arrayValue(TypedValue::TYPE_INT32_ARRAY, values, &Payload::int32List));
 }
 
 void FlattenableMap::set(const char* key, List<long long>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_INT64_ARRAY, values, &Payload::int64List));
 }
 
 void FlattenableMap::set(const char* key, List<unsigned long long>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_UINT64_ARRAY, values, &Payload::uint64List)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_UINT64_ARRAY, values, &Payload::uint64List));
 }
 
 void FlattenableMap::set(const char* key, List<String8>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList));
 }
 
 void FlattenableMap::set(const char* key, List<AString>& values) {
-    if (sp<TypedValue> typed =
-            arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_STRING_ARRAY, values, &Payload::stringList));
 }
 
 void FlattenableMap::set(const char* key, List<sp<FlattenableMap>>& values) {
-    if (sp<TypedValue> typed = arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList)) {
-        set(key, typed);
-    }
+    setArray(*this, key, arrayValue(TypedValue::TYPE_MAP_ARRAY, values, &Payload::mapList));
 }
 
 const sp<TypedValue>& FlattenableMap::get(const char* key) const {
@@ -337,175 +334,78 @@ String8 FlattenableMap::flatten() {
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
     maptext::TextBuffer out(mMap.size() * kTypicalEntryLength);
-    appendText(out);
+    maptext::appendMapText(out, *this);
     --nesting.depth;
     return out.toString8();
 }
+
+namespace maptext {
 
 // The text the map's own (virtual) flatten() returns, so that a derived class
 // that writes its maps differently is heard at every level, or an empty map
 // when that text would not read back as the map (whyElementWouldNotReadBack).
 // This is checked on every flatten(), since the maps of an array are the
 // caller's and may change after set().
-void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, const char* key) {
+void appendElementText(TextBuffer& out, FlattenableMap& map, size_t index, const char* key) {
     const size_t start = out.size();
-    maptext::appendCText(out, flatten());
+    appendCText(out, map.flatten());
     const char* const reason =
         whyElementWouldNotReadBack(out.data() + start, out.data() + out.size());
     if (reason != nullptr) {
         out.truncate(start);
-        maptext::FlattenNesting& nesting = tFlattenNesting;
+        FlattenNesting& nesting = tFlattenNesting;
         if (nesting.quiet == 0 && nesting.lines.admit())
-            maptext::logMapNotReadBack(maptext::kMapWrittenEmptyFormat, index, key, reason);
+            logMapNotReadBack(kMapWrittenEmptyFormat, index, key, reason);
     }
 }
 
-void FlattenableMap::appendText(maptext::TextBuffer& out) const {
-    for (size_t i = 0; i < mMap.size(); ++i) {
+void appendMapText(TextBuffer& out, const FlattenableMap& map) {
+    for (size_t i = 0; i < map.size(); ++i) {
         // ';' (but before the first entry), the key and '=' in one go.
-        const String8& key = mMap.keyAt(i);
+        const String8& key = map.keyAt(i);
         const size_t keyLength = key.length();  // a call on the platform: asked once
         const size_t separator = i != 0 ? 1 : 0;
         char* const room = out.room(separator + keyLength + 1);
         if (separator != 0) *room = ';';
-        maptext::copyBytes(room + separator, key.c_str(), keyLength);
+        copyBytes(room + separator, key.c_str(), keyLength);
         room[separator + keyLength] = '=';
         out.commit(room + separator + keyLength + 1);
-        mMap.valueAt(i)->appendText(out, key.c_str());
+        appendValueText(out, *map.valueAt(i), key.c_str());
     }
-}
-
-void FlattenableMap::unflatten(const String8& text) {
-    const char* const end = maptext::textEnd(text);
-    maptext::EntryList read(text.c_str(), end, maptext::kOverLengthOfEntry);
-    unflattenAt(text.c_str(), end, 0, read);
-    read.finish();
-}
-
-void FlattenableMap::unflattenAt(const char* text, const char* end, int depth,
-                                 maptext::EntryList& list) {
-    using maptext::findFirst;
-    maptext::ReadObserver* const observer = list.observer;
-    // This library's rule for nesting: a map this deep is left empty, so that
-    // no text, however deep, takes the parser past a fixed depth.
-    if (depth >= kMaxNestingDepth) {
-        if (text != end) {
-            if (list.mayLog()) maptext::logOverDepth(text, end, kMaxNestingDepth);
-            if (observer != nullptr) observer->mapTooDeep(text, end, depth);
-        }
-        mMap.clear();
-        return;
-    }
-    if (observer != nullptr) observer->mapBegin(text, end, depth);
-
-    // The entries are gathered at the end of `list` (nested maps use the
-    // space after them while a value is read), then put in key order once:
-    // as they are when every key ascends (as in every text that flatten()
-    // writes), reversed when every key goes back, else by a stable sort. A
-    // key equal to the one just before it replaces that entry, so a run of
-    // one key keeps the order and the path. mMap is then filled to its exact
-    // size.
-    std::vector<PendingEntry>& entries = list.entries;
-    // The first map of a read makes room ahead for about one entry per 32
-    // bytes of its text (at most kEntriesAhead), instead of growing from none.
-    constexpr size_t kEntriesAhead = 1024;
-    if (entries.capacity() == 0) {
-        list.reserveEntries(std::min(static_cast<size_t>(end - text) / 32 + 1, kEntriesAhead));
-    }
-    const size_t base = entries.size();
-    bool ascending = true;   // every key above the one before
-    bool descending = true;  // every key below the one before
-    const char* cursor = text;
-    for (;;) {
-        const char* const equals = findFirst(cursor, end, '=');
-        if (equals == nullptr) {
-            if (observer != nullptr && cursor != end) observer->textWithoutEntry(cursor, end);
-            break;
-        }
-        const size_t keyLength = static_cast<size_t>(equals - cursor);
-        if (keyLength > kMaxEntryLength) {
-            if (list.mayLog())
-                maptext::logOverLength(maptext::kOverLengthOfEntry, cursor, end, keyLength);
-            if (observer != nullptr) observer->keyOverLimit(cursor, keyLength);
-            break;
-        }
-        const char* const value = equals + 1;
-        const char* const searchStart = list.valueEndSearchStart(value, end);
-        if (observer != nullptr && searchStart == value && value != end && *value == '[') {
-            observer->bracketNeverCloses(value);
-        }
-        const char* const semicolon = findFirst(searchStart, end, ';');
-        const char* const valueEnd = semicolon != nullptr ? semicolon : end;
-        // The last value, which no ';' ends, has no length limit.
-        if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
-            if (list.mayLog()) {
-                maptext::logOverLength(maptext::kOverLengthOfEntry, value, end,
-                                       static_cast<size_t>(valueEnd - value));
-            }
-            if (observer != nullptr)
-                observer->valueOverLimit(value, static_cast<size_t>(valueEnd - value));
-            break;
-        }
-        // The entry's place in the map and its key (the first entry of a map
-        // also makes the block of the map's array), then its value, from a
-        // chunk of the read's pool.
-        const size_t placeCost = entryPlaceCost(keyLength, entries.size() == base);
-        if (!list.charge(placeCost + maptext::HeapCost::pooledValue()) || !list.roomForEntry() ||
-            !list.roomForValue()) {
-            break;
-        }
-        if (observer != nullptr) observer->entry(cursor, keyLength, value, valueEnd);
-        sp<TypedValue> parsed = list.values.newValue();
-        if (!parsed->parse(value, valueEnd, depth, list)) break;
-        if (observer != nullptr) {
-            observer->valueRead(value, valueEnd, searchStart != value ? searchStart : nullptr,
-                                parsed->mType);
-        }
-        bool replaced = false;
-        if (entries.size() != base) {
-            PendingEntry& previous = entries.back();
-            const int order =
-                maptext::compareKeys(cursor, keyLength, previous.key, previous.keyLength);
-            if (order == 0) {
-                // A key equal to the one just before replaces it, as the last
-                // of equal keys wins in any order: a run of one key holds one
-                // value. The value it replaces goes, with its charge, and this
-                // entry takes no place of its own.
-                list.refund(placeCost + maptext::heldCost(*previous.value));
-                previous.value = std::move(parsed);
-                replaced = true;
-            } else {
-                ascending = ascending && order > 0;
-                descending = descending && order < 0;
-            }
-        }
-        if (!replaced) entries.push_back({cursor, keyLength, std::move(parsed)});
-        if (semicolon == nullptr || list.isOverBudget()) break;
-        cursor = semicolon + 1;
-    }
-
-    // This library's rule: the text may be one of this map's own values (or
-    // lie inside one), so a map that holds entries gets the entries stored
-    // into a new content, their keys copied out of the text, and its old
-    // content goes only after that: the text is not read again once it may
-    // be freed. An empty map (the common case) is filled in place.
-    if (mMap.size() == 0) {
-        maptext::storeInKeyOrder(mMap, entries, base, ascending, descending);
-    } else {
-        Entries read;
-        maptext::storeInKeyOrder(read, entries, base, ascending, descending);
-        mMap = std::move(read);
-    }
-    if (observer != nullptr) observer->mapEnd();
-}
-
-namespace maptext {
-
-void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer) {
-    EntryList entries(EntryList::Unbounded{}, text, end);
-    entries.observer = &observer;
-    ReaderAccess::read(map, text, end, entries);
 }
 
 }  // namespace maptext
+
+void FlattenableMap::unflatten(const String8& text) {
+    const char* const end = maptext::textEnd(text);
+    maptext::ReadState read(text.c_str(), end, maptext::kOverLengthOfEntry);
+    maptext::Reader::unflattenAt(*this, text.c_str(), end, 0, read);
+    read.finish();
+    maptext::finishRead(read.record);
+}
+
+// Each Watch keeps the thread's counts as they were when it was made; its
+// answers are the counts since (maptext::ThreadTally, Outcome.h).
+FlattenableMap::Watch::Watch() {
+    const maptext::ThreadTally& tally = maptext::tThreadOutcomes.tally;
+    mSets = tally.sets;
+    mSetsNotStored = tally.setsNotStored;
+    mReads = tally.reads;
+    mReadsNotExact = tally.readsNotExact;
+}
+
+size_t FlattenableMap::Watch::sets() const { return maptext::tThreadOutcomes.tally.sets - mSets; }
+
+size_t FlattenableMap::Watch::setsNotStored() const {
+    return maptext::tThreadOutcomes.tally.setsNotStored - mSetsNotStored;
+}
+
+size_t FlattenableMap::Watch::reads() const {
+    return maptext::tThreadOutcomes.tally.reads - mReads;
+}
+
+size_t FlattenableMap::Watch::readsNotExact() const {
+    return maptext::tThreadOutcomes.tally.readsNotExact - mReadsNotExact;
+}
+
 }  // namespace android

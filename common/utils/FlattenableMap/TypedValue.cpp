@@ -1,6 +1,7 @@
-// TypedValue: a value of one of the ten types, written to and read from its
-// value text. The pieces of the text live in internal/: the type codes in
-// TypeCodes.h, numbers in NumberRules.h, arrays in ArrayPayload.h.
+// TypedValue: a value of one of the ten types, and writing its value text.
+// Reading a value text is the reader's (internal/Reader.h); the pieces of the
+// text live in internal/: the type codes in TypeCodes.h, numbers in
+// TextBuffer.h, arrays in ArrayPayload.h.
 #include <TypedValue.h>
 
 #include <string.h>
@@ -18,187 +19,26 @@
 
 #include "FlattenableMap/internal/ArrayPayload.h"
 #include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/EntryGathering.h"
 #include "FlattenableMap/internal/FormatTexts.h"
-#include "FlattenableMap/internal/NumberRules.h"
-#include "FlattenableMap/internal/ReadObserver.h"
+#include "FlattenableMap/internal/Outcome.h"
+#include "FlattenableMap/internal/Reader.h"
 #include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/Writer.h"
 
 namespace android {
 
 using maptext::TextBuffer;
 using maptext::TypeId;
 
-namespace {
-
-// Cuts the payload [text, at) of a number array of type `kType` into
-// `list`, each element read by `kRead` and charged as one list node; returns
-// the announced count (see cutElements).
-template <TypeId kType, auto kRead, typename T>
-size_t readNumbers(List<T>* list, const char* text, const char* at, const char* end,
-                   maptext::ReadObserver* observer, maptext::EntryList& read) {
-    return maptext::cutElements(text, at, end, maptext::kSeparatorOf<kType>, observer, read,
-                                [list, &read](const char* b, const char* e) {
-                                    if (!read.charge(maptext::HeapCost::listNode<T>())) {
-                                        return false;
-                                    }
-                                    list->push_back(kRead(b, e));
-                                    return true;
-                                });
-}
-
-// This library's rule for text outside the format (no '@' at `at`, or a
-// type code `code` that is none of the ten): `value`, fresh from the default
-// constructor, keeps the whole value text [text, end) as a string value, so
-// nothing of it is lost. `observer` (null in the normal path) is told.
-void readOutsideFormat(TypedValue& value, int32_t code, const char* text, const char* at,
-                       const char* end, maptext::ReadObserver* observer, maptext::EntryList& read) {
-    if (read.mayLog()) maptext::logOutsideFormat(text, end);
-    if (observer != nullptr) observer->outsideFormat(text, at, code);
-    value.mType = TypedValue::TYPE_STRING;
-    value.mValue.stringValue = new String8(text, static_cast<size_t>(end - text));
-}
-
-// Fills `value`, fresh from the default constructor, from the value text
-// [text, end) of type `type` (any but the map array, which parse reads),
-// whose type code `code` starts at `at`. Charges `read` for what it makes
-// before it makes it: a string, an array's list (the list of a map array is
-// parse's) and each element (the value itself is charged by its reader);
-// false when that does not fit, with what fitted kept. `observer` (null in
-// the normal path) is told of a single payload, of an array payload and of
-// its cut elements; `read` bounds the log lines. Out of line:
-// TypedValue::parse recurses through map arrays, and its frame then holds
-// only what a map array needs.
-__attribute__((noinline)) bool readPayload(TypedValue& value, TypeId type, int32_t code,
-                                           const char* text, const char* at, const char* end,
-                                           maptext::ReadObserver* observer,
-                                           maptext::EntryList& read) {
-    using maptext::cutElements;
-    using maptext::HeapCost;
-    if (observer != nullptr) {
-        if (!maptext::typeOf(type).isArray()) {
-            observer->payloadRead(code, text, at);
-        } else if (!observer->arrayPayload(code, text, at)) {
-            observer = nullptr;
-        }
-    }
-    size_t announced = 0;
-    switch (type) {
-        case TypeId::kInt32: value.mValue.int32Value = maptext::readInt32(text, at); break;
-        case TypeId::kInt64: value.mValue.int64Value = maptext::readInt64(text, at); break;
-        case TypeId::kFloat: value.mValue.floatValue = maptext::readFloat(text, at); break;
-        case TypeId::kBool:
-            value.mValue.boolValue = at - text == 4 && std::memcmp(text, "true", 4) == 0;
-            break;
-        case TypeId::kString:
-            if (!read.charge(HeapCost::stringValue(static_cast<size_t>(at - text)))) return false;
-            value.mValue.stringValue = new String8(text, static_cast<size_t>(at - text));
-            break;
-        case TypeId::kInt32Array:
-            if (!read.charge(HeapCost::list<int>())) return false;
-            announced = readNumbers<TypeId::kInt32Array, maptext::readInt32>(
-                value.mValue.int32List = new List<int>(), text, at, end, observer, read);
-            break;
-        case TypeId::kInt64Array:
-            if (!read.charge(HeapCost::list<long long>())) return false;
-            announced = readNumbers<TypeId::kInt64Array, maptext::readInt64>(
-                value.mValue.int64List = new List<long long>(), text, at, end, observer, read);
-            break;
-        case TypeId::kUint64Array:
-            if (!read.charge(HeapCost::list<unsigned long long>())) return false;
-            announced = readNumbers<TypeId::kUint64Array, maptext::readUint64>(
-                value.mValue.uint64List = new List<unsigned long long>(), text, at, end, observer,
-                read);
-            break;
-        case TypeId::kStringArray: {
-            if (!read.charge(HeapCost::list<String8>())) return false;
-            List<String8>* const list = value.mValue.stringList = new List<String8>();
-            announced = cutElements(
-                text, at, end, maptext::kSeparatorOf<TypeId::kStringArray>, observer, read,
-                [list, &read](const char* b, const char* e) {
-                    const size_t length = static_cast<size_t>(e - b);
-                    if (!read.charge(HeapCost::listNode<String8>() + HeapCost::string(length))) {
-                        return false;
-                    }
-                    list->push_back(String8(b, length));
-                    return true;
-                });
-            break;
-        }
-        case TypeId::kMapArray: return true;  // parse reads it, one level deeper
-    }
-    value.mType = code;
-    value.mSize = maptext::sizeField(announced);
-    return true;
-}
-
-// What the elements of `list` take as a read charges them: a node each, and
-// what `elementCost` adds for one.
-template <typename T, typename ElementCost>
-size_t listCost(const List<T>* list, ElementCost elementCost) {
-    using maptext::HeapCost;
-    if (list == nullptr) return 0;
-    size_t cost = HeapCost::list<T>();
-    for (const T& element : *list) cost += HeapCost::listNode<T>() + elementCost(element);
-    return cost;
-}
-
-}  // namespace
-
-namespace maptext {
-
-// Mirrors what unflattenAt, parse and readPayload charge: the pooled value,
-// its payload and each element; for each map of a map array its
-// charge as an element, its array's block, and each entry's place, key and
-// value. Maps read are at most FlattenableMap::kMaxNestingDepth deep, so the
-// recursion is bounded.
-size_t heldCost(const TypedValue& value) {
-    const auto nothing = [](const auto&) { return size_t{0}; };
-    size_t cost = HeapCost::pooledValue();
-    const TypeInfo* const type = findType(value.mType);
-    if (type == nullptr) return cost;
-    switch (type->id) {
-        case TypeId::kInt32:
-        case TypeId::kInt64:
-        case TypeId::kFloat:
-        case TypeId::kBool: break;
-        case TypeId::kString:
-            if (value.mValue.stringValue != nullptr)
-                cost += HeapCost::stringValue(value.mValue.stringValue->length());
-            break;
-        case TypeId::kInt32Array: cost += listCost(value.mValue.int32List, nothing); break;
-        case TypeId::kInt64Array: cost += listCost(value.mValue.int64List, nothing); break;
-        case TypeId::kUint64Array: cost += listCost(value.mValue.uint64List, nothing); break;
-        case TypeId::kStringArray:
-            cost += listCost(value.mValue.stringList,
-                             [](const String8& e) { return HeapCost::string(e.length()); });
-            break;
-        case TypeId::kMapArray:
-            cost += listCost(value.mValue.mapList, [](const sp<FlattenableMap>& map) {
-                size_t mapCost = HeapCost::refCounted<FlattenableMap>();
-                if (map == nullptr) return mapCost;
-                if (map->size() != 0) mapCost += HeapCost::kMapSlotsOverhead;
-                for (size_t i = 0; i < map->size(); ++i) {
-                    mapCost += HeapCost::mapSlot() + HeapCost::string(map->keyAt(i).length()) +
-                               heldCost(*map->valueAt(i));
-                }
-                return mapCost;
-            });
-            break;
-    }
-    return cost;
-}
-
-}  // namespace maptext
-
 TypedValue::TypedValue() : mType(0), mSize(0) { mValue.int64Value = 0; }
 
 TypedValue::TypedValue(const String8& text) : TypedValue() {
     const char* const end = maptext::textEnd(text);
-    maptext::EntryList read(text.c_str(), end, maptext::kOverLengthOfElement);
-    parse(text.c_str(), end, 0, read);
+    maptext::ReadState read(text.c_str(), end, maptext::kOverLengthOfElement);
+    maptext::Reader::parse(*this, text.c_str(), end, 0, read);
     read.finish();
+    maptext::finishRead(read.record);
 }
 
 sp<TypedValue> TypedValue::create(const String8& text) {
@@ -257,31 +97,29 @@ TypedValue::~TypedValue() {
     }
 }
 
+namespace maptext {
+
 // A null string or list pointer writes as an empty string or array, a null
 // map in a map array as an empty map.
-void TypedValue::appendText(TextBuffer& out, const char* key) const {
-    using maptext::appendElements;
-    using maptext::appendInteger;
-    using maptext::appendTypeCode;
-    using maptext::kSeparatorOf;
+void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) {
     TypeId type;
-    if (!maptext::findTypeId(mType, &type))
-        __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
+    if (!findTypeId(value.mType, &type))
+        __android_log_assert(nullptr, kLogTag, "%s", kUnknownTypeMessage);
     switch (type) {
         case TypeId::kInt32:
-            appendInteger(out, mValue.int32Value);
+            appendInteger(out, value.mValue.int32Value);
             appendTypeCode<TypeId::kInt32>(out);
             break;
         case TypeId::kInt64:
-            appendInteger(out, mValue.int64Value);
+            appendInteger(out, value.mValue.int64Value);
             appendTypeCode<TypeId::kInt64>(out);
             break;
         case TypeId::kFloat:
-            maptext::appendFloat(out, mValue.floatValue);
+            appendFloat(out, value.mValue.floatValue);
             appendTypeCode<TypeId::kFloat>(out);
             break;
         case TypeId::kBool:
-            if (mValue.boolValue) {
+            if (value.mValue.boolValue) {
                 out.append("true", 4);
             } else {
                 out.append("false", 5);
@@ -289,37 +127,37 @@ void TypedValue::appendText(TextBuffer& out, const char* key) const {
             appendTypeCode<TypeId::kBool>(out);
             break;
         case TypeId::kString:
-            if (mValue.stringValue != nullptr) maptext::appendCText(out, *mValue.stringValue);
+            if (value.mValue.stringValue != nullptr) appendCText(out, *value.mValue.stringValue);
             appendTypeCode<TypeId::kString>(out);
             break;
         case TypeId::kInt32Array:
-            appendElements(out, mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
+            appendElements(out, value.mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
                            [](TextBuffer& o, int e) { appendInteger(o, e); });
             appendTypeCode<TypeId::kInt32Array>(out);
             break;
         case TypeId::kInt64Array:
-            appendElements(out, mValue.int64List, kSeparatorOf<TypeId::kInt64Array>,
+            appendElements(out, value.mValue.int64List, kSeparatorOf<TypeId::kInt64Array>,
                            [](TextBuffer& o, long long e) { appendInteger(o, e); });
             appendTypeCode<TypeId::kInt64Array>(out);
             break;
         case TypeId::kUint64Array:
             // Written in the signed form: 2^63 and above read as negative.
-            appendElements(out, mValue.uint64List, kSeparatorOf<TypeId::kUint64Array>,
+            appendElements(out, value.mValue.uint64List, kSeparatorOf<TypeId::kUint64Array>,
                            [](TextBuffer& o, unsigned long long e) {
                                appendInteger(o, static_cast<long long>(e));
                            });
             appendTypeCode<TypeId::kUint64Array>(out);
             break;
         case TypeId::kStringArray:
-            appendElements(out, mValue.stringList, kSeparatorOf<TypeId::kStringArray>,
-                           [](TextBuffer& o, const String8& e) { maptext::appendCText(o, e); });
+            appendElements(out, value.mValue.stringList, kSeparatorOf<TypeId::kStringArray>,
+                           [](TextBuffer& o, const String8& e) { appendCText(o, e); });
             appendTypeCode<TypeId::kStringArray>(out);
             break;
         case TypeId::kMapArray: {
             size_t index = 0;
-            appendElements(out, mValue.mapList, kSeparatorOf<TypeId::kMapArray>,
+            appendElements(out, value.mValue.mapList, kSeparatorOf<TypeId::kMapArray>,
                            [&index, key](TextBuffer& o, const sp<FlattenableMap>& map) {
-                               if (map != nullptr) map->appendElementText(o, index, key);
+                               if (map != nullptr) appendElementText(o, *map, index, key);
                                ++index;
                            });
         }
@@ -328,10 +166,12 @@ void TypedValue::appendText(TextBuffer& out, const char* key) const {
     }
 }
 
+}  // namespace maptext
+
 String8 TypedValue::flatten() const {
     const maptext::OutermostWrite write(maptext::tFlattenNesting);
     TextBuffer out(32);
-    appendText(out);
+    maptext::appendValueText(out, *this);
     return out.toString8();
 }
 
@@ -372,44 +212,6 @@ void TypedValue::splitStringArray(char** slots, unsigned int size) {
     // The length stays as it was: the items after the first remain readable
     // through their slots while the value is unchanged.
     text.unlockBuffer(length);
-}
-
-// The payload ends at the last '@'; the type code after it follows the
-// 32-bit integer rules.
-bool TypedValue::parse(const char* text, const char* end, int depth, maptext::EntryList& entries) {
-    const maptext::TypeCodeReading code = maptext::readTypeCode(text, end);
-    TypeId type;
-    if (!maptext::findTypeId(code.code, &type)) {
-        if (!entries.charge(maptext::HeapCost::stringValue(static_cast<size_t>(end - text))))
-            return false;
-        readOutsideFormat(*this, code.code, text, code.at, end, entries.observer, entries);
-        return true;
-    }
-    if (type != TypeId::kMapArray)
-        return readPayload(*this, type, code.code, text, code.at, end, entries.observer, entries);
-    if (!entries.charge(maptext::HeapCost::list<sp<FlattenableMap>>())) return false;
-    // The maps are read with the observer only when it wants this array's
-    // elements; it is back in place for the entries after this value.
-    maptext::ReadObserver* const observer = entries.observer;
-    if (observer != nullptr && !observer->arrayPayload(code.code, text, code.at))
-        entries.observer = nullptr;
-    List<sp<FlattenableMap>>* const list = mValue.mapList = new List<sp<FlattenableMap>>();
-    const size_t announced = maptext::cutElements(
-        text, code.at, end, maptext::kSeparatorOf<TypeId::kMapArray>, entries.observer, entries,
-        [list, depth, &entries](const char* b, const char* e) {
-            using maptext::HeapCost;
-            // The map and its node in the list (its entries are charged as
-            // they are read).
-            if (!entries.charge(HeapCost::mapElement())) return false;
-            sp<FlattenableMap> map = new FlattenableMap();
-            map->unflattenAt(b, e, depth + 1, entries);
-            list->push_back(std::move(map));
-            return !entries.isOverBudget();
-        });
-    entries.observer = observer;
-    mType = TYPE_MAP_ARRAY;
-    mSize = maptext::sizeField(announced);
-    return true;
 }
 
 }  // namespace android

@@ -2,19 +2,24 @@
 
 #include <algorithm>
 
+#include "FlattenableMap/internal/Outcome.h"
+
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
 namespace {
 
 // Writes one log line, `priority` and `format` with `args`, with this
-// thread's FlattenNesting put aside.
+// thread's FlattenNesting and outcomes (Outcome.h) put aside.
 template <typename... Args>
 void writeLine(int priority, const char* format, Args... args) {
     const FlattenNesting saved = tFlattenNesting;
+    const ThreadOutcomes savedOutcomes = tThreadOutcomes;
     tFlattenNesting = FlattenNesting();
+    tThreadOutcomes.watch = nullptr;
     __android_log_print(priority, kLogTag, format, args...);
     tFlattenNesting = saved;
+    tThreadOutcomes = savedOutcomes;
 }
 
 }  // namespace
@@ -30,32 +35,11 @@ String8 logText(const char* begin, const char* end) {
     return String8(begin, std::min(static_cast<size_t>(end - begin), kLogTextLimit));
 }
 
-__attribute__((noinline)) void logOverLength(const char* reader, const char* from, const char* end,
-                                             size_t length) {
-    writeLine(ANDROID_LOG_ERROR, kOverLengthFormat, reader, logText(from, end).c_str(), length);
-}
-
-void logOverBudget(const char* reader, size_t budget, size_t textLength) {
-    writeLine(ANDROID_LOG_ERROR, kOverBudgetFormat, reader, budget, textLength);
-}
-
-void logLinesLeftOut(const char* reader, size_t count) {
-    writeLine(ANDROID_LOG_ERROR, kLinesLeftOutFormat, reader, count);
-}
-
-void logOverDepth(const char* text, const char* end, int bound) {
-    writeLine(ANDROID_LOG_ERROR, kOverDepthFormat, logText(text, end).c_str(), bound);
-}
+void writeLogLine(int priority, const String8& line) { writeLine(priority, "%s", line.c_str()); }
 
 void logFlattenOverDepth(int bound) {
     writeLine(ANDROID_LOG_ERROR, kFlattenOverDepthFormat, bound);
 }
-
-void logOutsideFormat(const char* text, const char* end) {
-    writeLine(ANDROID_LOG_WARN, kOutsideFormatFormat, logText(text, end).c_str());
-}
-
-void logRefused(const char* format, const char* text) { writeLine(ANDROID_LOG_WARN, format, text); }
 
 void logMapNotReadBack(const char* format, size_t index, const char* key, const char* reason) {
     writeLine(ANDROID_LOG_WARN, format, index, key, reason);

@@ -150,34 +150,20 @@ private:
 };
 
 // The functions below write their line through __android_log_print with
-// this thread's FlattenNesting put aside (this library's rule): a logger
-// that calls the library finds no write running, at depth 0 with no line
-// counted, and the state is back once the line is written.
+// this thread's FlattenNesting and outcomes (Outcome.h) put aside (this
+// library's rule): a logger that calls the library finds no write running,
+// at depth 0 with no line counted, and what it does is not counted for the
+// call it interrupts; the state is back once the line is written.
 
-// Writes kOverLengthFormat with `reader` (kOverLengthOfEntry or
-// kOverLengthOfElement), the text [from, end) and `length`. Out of line, as
-// the readers recurse through nested maps and their frames stay smaller
-// without the line's text.
-void logOverLength(const char* reader, const char* from, const char* end, size_t length);
-
-// Writes kOverBudgetFormat and kLinesLeftOutFormat with their arguments.
-void logOverBudget(const char* reader, size_t budget, size_t textLength);
-void logLinesLeftOut(const char* reader, size_t count);
-
-// Writes kOverDepthFormat with the text [text, end) and `bound`.
-void logOverDepth(const char* text, const char* end, int bound);
+// Writes `line`, a whole message (Outcome.h writes the reader's and set()'s
+// lines from their records), at `priority`.
+void writeLogLine(int priority, const String8& line);
 
 // Writes kFlattenOverDepthFormat with `bound`.
 void logFlattenOverDepth(int bound);
 
-// Writes kOutsideFormatFormat with the value text [text, end).
-void logOutsideFormat(const char* text, const char* end);
-
-// Writes one of the set() refusals: `format` with the terminated text `text`.
-void logRefused(const char* format, const char* text);
-
-// Writes kMapArrayRefusedFormat or kMapWrittenEmptyFormat (`format`) with
-// the map's `index`, the terminated `key` and `reason`.
+// Writes kMapWrittenEmptyFormat (`format`) with the map's `index`, the
+// terminated `key` and `reason`.
 void logMapNotReadBack(const char* format, size_t index, const char* key, const char* reason);
 
 }  // namespace maptext

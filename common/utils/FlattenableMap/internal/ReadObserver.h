@@ -13,6 +13,8 @@
 
 #include <FlattenableMap.h>
 
+#include "FlattenableMap/internal/Outcome.h"
+
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
@@ -65,17 +67,12 @@ public:
 };
 
 // Reads the map text [text, end), which holds no zero byte, into `map` as
-// FlattenableMap::unflatten() does, telling `observer` what it meets. Not
-// exported by librivo_utils: the tool links the library's objects.
-void readObserved(FlattenableMap& map, const char* text, const char* end, ReadObserver& observer);
-
-// The reader's entry point for readObserved() (a friend of FlattenableMap).
-class ReaderAccess {
-public:
-    static void read(FlattenableMap& map, const char* text, const char* end, EntryList& entries) {
-        map.unflattenAt(text, end, 0, entries);
-    }
-};
+// FlattenableMap::unflatten() does, but without its heap budget and log-line
+// cap, telling `observer` what it meets; returns the read's record. Not
+// exported by librivo_utils: the tool links the library's objects. Defined
+// with the reader (Reader.cpp).
+ReadRecord readObserved(FlattenableMap& map, const char* text, const char* end,
+                        ReadObserver& observer);
 
 }  // namespace maptext
 }  // namespace android

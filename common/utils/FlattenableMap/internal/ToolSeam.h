@@ -5,7 +5,10 @@
 //
 //  - reading: maptext::readObserved() and the ReadObserver interface, where
 //    the reader cuts keys, values, payloads and elements (ReadObserver.h),
-//    and where an entry's value ends (valueEndSearchStart(), EntryGathering.h);
+//    and where an entry's value ends (valueEndSearchStart(), BracketMatches.h);
+//  - what reads and set() calls did: their records and the RecordWatch that
+//    collects them (Outcome.h), and the log tag and line formats they are
+//    written with (FormatTexts.h);
 //  - the type table and reading a type code (TypeCodes.h);
 //  - the byte scans (findFirst, findLast, matchingBracket, countByte:
 //    ByteScan.h) and the number rules of payloads (NumberRules.h);
@@ -19,9 +22,11 @@
 #pragma once
 
 #include "CoreUtils/NameTables.h"
+#include "FlattenableMap/internal/BracketMatches.h"
 #include "FlattenableMap/internal/ByteScan.h"
-#include "FlattenableMap/internal/EntryGathering.h"
+#include "FlattenableMap/internal/FormatTexts.h"
 #include "FlattenableMap/internal/NumberRules.h"
+#include "FlattenableMap/internal/Outcome.h"
 #include "FlattenableMap/internal/ReadObserver.h"
 #include "FlattenableMap/internal/RoundTripLoss.h"
 #include "FlattenableMap/internal/TextBuffer.h"

@@ -1,0 +1,50 @@
+#include "FlattenableMap/internal/KeyOrder.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace android {
+namespace [[gnu::visibility("hidden")]] maptext {
+
+// Out of line: Reader::unflattenAt recurses through nested maps, and
+// its frame stays small without this.
+__attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<PendingEntry>& entries,
+                                               size_t base, bool ascending, bool descending) {
+    const auto first = entries.begin() + static_cast<ptrdiff_t>(base);
+    const bool sorted = ascending || descending;
+    if (descending && !ascending) {
+        std::reverse(first, entries.end());
+    } else if (!sorted) {
+        // Stable without a buffer of its own: the keys lie in the text in
+        // the order they were gathered, so of equal keys the one at the
+        // lower address comes first.
+        std::sort(first, entries.end(), [](const PendingEntry& a, const PendingEntry& b) {
+            const int order = compareKeys(a, b);
+            return order != 0 ? order < 0 : a.key < b.key;
+        });
+    }
+    // Of equal keys the last in the text wins: the sort kept them in text
+    // order, and only the last of each run is stored. Keys that all ascend or
+    // all go back hold no two equal ones.
+    size_t stored = entries.size() - base;
+    if (!sorted) {
+        for (size_t i = base; i + 1 < entries.size(); ++i) {
+            if (compareKeys(entries[i], entries[i + 1]) == 0) --stored;
+        }
+    }
+    map.setCapacity(stored);
+    for (size_t i = base; i < entries.size(); ++i) {
+        if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0)
+            continue;
+        // The platform's add() copies the pair it is given: the value is
+        // moved in after, so that its count is not taken and dropped again.
+        const ssize_t index =
+            map.add(String8(entries[i].key, entries[i].keyLength), sp<TypedValue>());
+        map.editValueAt(static_cast<size_t>(index)) = std::move(entries[i].value);
+    }
+    entries.resize(base);
+}
+
+}  // namespace maptext
+}  // namespace android
