@@ -1,8 +1,9 @@
 // The map text against JSON libraries on the same content: the map's flatten
 // and unflatten, RapidJSON's Writer and DOM parse, simdjson's DOM parse (when
 // built with it), nlohmann/json's dump and parse; memcpy of as many bytes as
-// the map text (the floor of writing) and the object floor of reading
-// (ObjectFloor.h).
+// the map text (the floor of writing), the object floor of reading
+// (ObjectFloor.h) and the same map built by hand through the public API
+// (ByHandMap.h).
 //
 // Each workload is one Content (Workload.h) built into each system: JSON
 // objects for maps and nested maps, JSON arrays for arrays. Reading builds a
@@ -30,6 +31,7 @@
 #include <simdjson.h>
 #endif
 
+#include "ByHandMap.h"
 #include "HeapCounter.h"
 #include "ObjectFloor.h"
 #include "SummaryReporter.h"
@@ -215,6 +217,8 @@ const Texts& textsFor(const WorkloadShape& shape) {
     t.cut = cutOf(parsed);
     if (t.error.empty() && buildFloorMap(t.cut)->flatten() != expected) {
         t.error = "the object floor does not build the map the text stands for";
+    } else if (t.error.empty() && buildByHandMap(t.cut)->flatten() != expected) {
+        t.error = "the map built by hand is not the map the text stands for";
     }
     return t;
 }
@@ -356,6 +360,14 @@ void unflattenFloor(benchmark::State& state, WorkloadShape shape) {
         [](const sp<FlattenableMap>& map) { return map->size(); });
 }
 
+// The same map built by a caller from ready values, through set().
+void unflattenByHand(benchmark::State& state, WorkloadShape shape) {
+    const Texts& t = textsFor(shape);
+    runRead(
+        state, t, t.mapText.length(), [&] { return buildByHandMap(t.cut); },
+        [](const sp<FlattenableMap>& map) { return map->size(); });
+}
+
 #if RIVO_BENCH_HAVE_SIMDJSON
 // Top-level members of a parse result; 0 for an error or a non-object.
 size_t memberCount(simdjson::simdjson_result<simdjson::dom::element> parsed) {
@@ -433,6 +445,7 @@ void registerAll() {
 #endif
         add(stem + "/unflatten/nlohmann", unflattenNlohmann, w.shape, w.unit);
         add(stem + "/unflatten/floor", unflattenFloor, w.shape, w.unit);
+        add(stem + "/unflatten/byhand", unflattenByHand, w.shape, w.unit);
     }
     for (size_t entries : {1000, 10000, 100000}) {
         for (bool reverse : {false, true}) {

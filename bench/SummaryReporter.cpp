@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace bench {
@@ -29,6 +30,16 @@ constexpr Goal kGoals[] = {
     {"standin", "10k flatten / RapidJSON", "10k/flatten/map", "10k/flatten/rapidjson", nullptr,
      0.4},
     {"standin", "10k heap bytes per entry", "10k/unflatten/map", "", "heap_bytes_per_entry", 140},
+    {"standin", "param unflatten / floor", "param/unflatten/map", "param/unflatten/floor", nullptr,
+     1.2},
+    {"standin", "10k unflatten / floor", "10k/unflatten/map", "10k/unflatten/floor", nullptr, 1.2},
+    {"standin", "param unflatten / by hand", "param/unflatten/map", "param/unflatten/byhand",
+     nullptr, 0.85},
+    {"standin", "10k unflatten / by hand", "10k/unflatten/map", "10k/unflatten/byhand", nullptr,
+     0.85},
+    {"system", "param flatten / RapidJSON", "param/flatten/map", "param/flatten/rapidjson", nullptr,
+     0.4},
+    {"system", "10k flatten / RapidJSON", "10k/flatten/map", "10k/flatten/rapidjson", nullptr, 0.4},
     {"system", "param unflatten / floor", "param/unflatten/map", "param/unflatten/floor", nullptr,
      1.25},
     {"system", "10k unflatten / floor", "10k/unflatten/map", "10k/unflatten/floor", nullptr, 1.25},
@@ -38,6 +49,24 @@ constexpr Goal kGoals[] = {
 };
 
 constexpr const char* kWorkloads[] = {"param", "10k"};
+
+// A row of the ratios table: the median time of <workload>/`name` over that
+// of <workload>/`base`, for each workload.
+struct RatioRow {
+    const char* what;
+    const char* name;
+    const char* base;
+};
+
+// The rows whose benchmarks are in the run are printed, in this order.
+constexpr RatioRow kRatioRows[] = {
+    {"flatten / RapidJSON writer", "flatten/map", "flatten/rapidjson"},
+    {"unflatten / object floor", "unflatten/map", "unflatten/floor"},
+    {"unflatten / RapidJSON parse", "unflatten/map", "unflatten/rapidjson"},
+    {"unflatten / by hand (set)", "unflatten/map", "unflatten/byhand"},
+    {"lookup / unflatten", "lookup/map", "unflatten/map"},
+    {"lookup / simdjson lookup", "lookup/map", "lookup/simdjson"},
+};
 
 std::string formatTime(double ns) {
     char text[32];
@@ -125,6 +154,7 @@ double SummaryReporter::counter(const std::string& name, const std::string& coun
 
 void SummaryReporter::printSummary(std::ostream& out) const {
     printHeader(out);
+    printRatios(out);
     printFlatten(out);
     printUnflatten(out);
     printScaling(out);
@@ -140,6 +170,30 @@ void SummaryReporter::printHeader(std::ostream& out) const {
         out << "medians of " << mRepetitions << " repetitions\n";
     } else {
         out << "single runs (--benchmark_repetitions=N gives medians)\n";
+    }
+}
+
+void SummaryReporter::printRatios(std::ostream& out) const {
+    bool header = false;
+    const std::vector<int> widths = {30, 8, 8};
+    for (const RatioRow& row : kRatioRows) {
+        std::vector<std::string> cells = {row.what};
+        bool any = false;
+        for (const char* workload : kWorkloads) {
+            const std::string stem = std::string(workload) + "/";
+            const double ratio = timeRatio(stem + row.name, stem + row.base);
+            any = any || ratio >= 0;
+            cells.push_back(formatRatio(ratio));
+        }
+        if (!any) continue;
+        if (!header) {
+            out << "\nratios (map time / baseline time)\n";
+            std::vector<std::string> titles = {"figure"};
+            titles.insert(titles.end(), std::begin(kWorkloads), std::end(kWorkloads));
+            printRow(out, titles, widths);
+            header = true;
+        }
+        printRow(out, cells, widths);
     }
 }
 
@@ -169,22 +223,23 @@ void SummaryReporter::printFlatten(std::ostream& out) const {
 }
 
 void SummaryReporter::printUnflatten(std::ostream& out) const {
-    const std::vector<int> widths = {9, 10, 10, 6, 10, 6, 10, 6, 10, 6};
+    const std::vector<int> widths = {9, 10, 10, 6, 10, 6, 10, 6, 10, 6, 10, 6};
     bool header = false;
     for (const char* workload : kWorkloads) {
         const std::string stem = std::string(workload) + "/unflatten/";
         const Result* map = find(stem + "map");
         if (!map) continue;
         if (!header) {
-            out << "\nunflatten (floor: the object work alone, ObjectFloor.h)\n";
+            out << "\nunflatten (floor: the object work alone, ObjectFloor.h; byhand: the same"
+                   " map built through set(), ByHandMap.h)\n";
             printRow(out,
                      {"workload", "map", "rapidjson", "ratio", "simdjson", "ratio", "nlohmann",
-                      "ratio", "floor", "ratio"},
+                      "ratio", "floor", "ratio", "byhand", "ratio"},
                      widths);
             header = true;
         }
         std::vector<std::string> row = {workload, formatTime(map->nanoseconds)};
-        for (const char* other : {"rapidjson", "simdjson", "nlohmann", "floor"}) {
+        for (const char* other : {"rapidjson", "simdjson", "nlohmann", "floor", "byhand"}) {
             const Result* r = find(stem + other);
             row.push_back(r ? formatTime(r->nanoseconds) : "-");
             row.push_back(formatRatio(timeRatio(stem + "map", stem + other)));

@@ -1,12 +1,18 @@
 // The console reporter, followed at the end of the run by a summary of the
-// map against its peers: time ratios, unflatten cost per entry by size and
-// order, heap use per entry, and the goals of the build.
+// map against its peers: the map's ratios to its baselines, time ratios,
+// unflatten cost per entry by size and order, heap use per entry, and the
+// goals of the build.
 //
 // It reads the benchmark names that MapTextBench registers:
 //   <workload>/flatten/<system>     workload param or 10k; system map,
 //                                   rapidjson or nlohmann
-//   <workload>/unflatten/<system>   system map, rapidjson, simdjson, nlohmann
-//                                   or floor (the object floor, ObjectFloor.h)
+//   <workload>/unflatten/<system>   system map, rapidjson, simdjson, nlohmann,
+//                                   floor (the object floor, ObjectFloor.h) or
+//                                   byhand (the map built through set(),
+//                                   ByHandMap.h)
+//   <workload>/lookup/<system>      the value at one key read from the text;
+//                                   system map or simdjson (shown only when
+//                                   the run has them)
 //   <workload>/memcpy               the copy floor of writing
 //   scaling/<order>/<entries>/<system>  order key or reverse
 // Medians are used when the run has repetitions, the single run otherwise.
@@ -49,6 +55,11 @@ private:
 
     void printSummary(std::ostream& out) const;
     void printHeader(std::ostream& out) const;
+    // Per workload: flatten over RapidJSON's writer; unflatten over the
+    // object floor, RapidJSON's parse and the map built by hand; lookup over
+    // unflatten and over simdjson's lookup. A row whose benchmarks are absent
+    // from the run is left out.
+    void printRatios(std::ostream& out) const;
     void printFlatten(std::ostream& out) const;
     void printUnflatten(std::ostream& out) const;
     void printScaling(std::ostream& out) const;
