@@ -52,6 +52,23 @@ static_assert(sizeof(ValueChunk) <= kChunkBytes, "a chunk fits its block");
 // Takes `count` slots off the chunk's count and frees it when none is left.
 void releaseSlots(ValueChunk* chunk, uint32_t count);
 
+// While one lives on a thread, the slots that the values deleted on that
+// thread give back are gathered: a run of values of one chunk takes the
+// chunk's count down once, by the run's length, when a value of another
+// chunk comes or the outermost gathering ends. A chunk stays allocated until
+// then, never longer. Gatherings nest: an inner one adds to the outer one.
+// Made where many values go at once (a map's release).
+class SlotGathering {
+public:
+    SlotGathering();
+    ~SlotGathering();
+    SlotGathering(const SlotGathering&) = delete;
+    SlotGathering& operator=(const SlotGathering&) = delete;
+
+private:
+    bool mOutermost;
+};
+
 class ValuePool {
 public:
     ValuePool() = default;
