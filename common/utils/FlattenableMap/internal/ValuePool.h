@@ -11,7 +11,9 @@
 //    its dynamic type, a private subclass whose operator delete gives the
 //    slot back to its chunk.
 //  - A chunk counts the slots that may still hold a value (atomic). It starts
-//    at kValuesPerChunk. Every value deleted takes one off; the reader that
+//    at kValuesPerChunk. Every value deleted takes one off (at once, or with
+//    the run of values of its chunk deleted while a SlotGathering lives on
+//    that thread, when the run ends); the reader that
 //    hands out the slots holds the ones it has not handed out yet, and takes
 //    them off at once when it is done with the chunk (when it is destroyed,
 //    at the end of the read). Whoever takes the count to zero frees the chunk.
