@@ -170,6 +170,46 @@ TEST(ConcurrencyTest, ReadValuesReleasedOnSeveralThreadsAtOnce) {
     EXPECT_EQ(wrongValues.load(), 0);
 }
 
+// A map's release gives its pooled values' slots back a run of one block at
+// a time. Here the values of one read are shared out to one map per thread,
+// every kThreads-th value to each, and the maps go on all threads at once:
+// the runs of every block are given back on several threads together, some
+// while the read's own map still holds values of the same blocks.
+TEST(ConcurrencyTest, MapsHoldingValuesOfOneReadReleasedOnSeveralThreadsAtOnce) {
+    constexpr int kCount = 100;
+    std::string text;
+    for (int i = 0; i < kCount; ++i) {
+        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(1000 + i) + "=" +
+                std::to_string(i) + "@1986621044";
+    }
+    std::atomic<int> wrongValues{0};
+    for (int round = 0; round < 50; ++round) {
+        std::vector<sp<FlattenableMap>> maps(kThreads);
+        sp<FlattenableMap> read = new FlattenableMap();
+        read->unflatten(String8(text.c_str()));
+        ASSERT_EQ(read->size(), static_cast<size_t>(kCount));
+        for (int t = 0; t < kThreads; ++t) maps[t] = new FlattenableMap();
+        for (int i = 0; i < kCount; ++i) {
+            maps[i % kThreads]->set(read->keyAt(i).c_str(), read->valueAt(i));
+        }
+        // Half the rounds the read's map goes first; the others it goes with
+        // the threads' maps.
+        if (round % 2 == 0) read.clear();
+        runTogether(kThreads + 1, [&](int index) {
+            if (index == kThreads) {
+                read.clear();
+                return;
+            }
+            int i = index;
+            for (size_t e = 0; e < maps[index]->size(); ++e, i += kThreads) {
+                if (maps[index]->valueAt(e)->mValue.int32Value != i) wrongValues.fetch_add(1);
+            }
+            maps[index].clear();
+        });
+    }
+    EXPECT_EQ(wrongValues.load(), 0);
+}
+
 TEST(ConcurrencyTest, SplitStringArrayOnDifferentValuesAtOnce) {
     std::atomic<int> wrongSlots{0};
 

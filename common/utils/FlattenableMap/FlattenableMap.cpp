@@ -25,6 +25,7 @@
 #include "FlattenableMap/internal/Reader.h"
 #include "FlattenableMap/internal/TextBuffer.h"
 #include "FlattenableMap/internal/TypeCodes.h"
+#include "FlattenableMap/internal/ValuePool.h"
 #include "FlattenableMap/internal/Writer.h"
 
 namespace android {
@@ -193,7 +194,14 @@ bool stringsReadBack(const TypedValue& value) {
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
 
-FlattenableMap::~FlattenableMap() = default;
+// The values go in the destructor's body, as clear() lets them go, with the
+// slots of the values that came from a read's pool given back a chunk at a
+// time (ValuePool.h).
+FlattenableMap::~FlattenableMap() {
+    const maptext::SlotGathering gathering;
+    const Entries released(std::move(mMap));
+    mMap.clear();
+}
 
 void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
     using maptext::SetOutcome;

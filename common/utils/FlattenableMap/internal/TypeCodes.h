@@ -136,29 +136,77 @@ void appendTypeCode(Buffer& out) {
     out.append(typeOf(kId).text.bytes, sizeof(TypeCodeText::bytes));
 }
 
+// The last four bytes of a code's text (its last four digits) as one
+// number, whatever the host's byte order: they tell the ten codes apart.
+constexpr uint32_t codeTail(const char* bytes) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
+}
+
+// A slot of 16 for each code's tail, one per code: the tail times
+// kCodeTailFactor, its top four bits.
+constexpr size_t codeSlot(uint32_t tail, uint32_t factor) {
+    return static_cast<size_t>(static_cast<uint32_t>(tail * factor) >> 28);
+}
+constexpr bool slotsDiffer(uint32_t factor) {
+    for (size_t i = 0; i < kTypeCount; ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (codeSlot(codeTail(kTypes[i].text.bytes + 7), factor) ==
+                codeSlot(codeTail(kTypes[j].text.bytes + 7), factor))
+                return false;
+        }
+    }
+    return true;
+}
+constexpr uint32_t findCodeTailFactor() {
+    uint32_t factor = 1;
+    while (!slotsDiffer(factor)) factor += 2;
+    return factor;
+}
+inline constexpr uint32_t kCodeTailFactor = findCodeTailFactor();
+
+// For each slot, 1 plus the row of kTypes whose code's tail takes it; 0 for
+// a slot no code takes.
+struct CodeSlots {
+    uint8_t rowPlusOne[16];
+};
+constexpr CodeSlots makeCodeSlots() {
+    CodeSlots slots{};
+    for (size_t i = 0; i < kTypeCount; ++i) {
+        slots.rowPlusOne[codeSlot(codeTail(kTypes[i].text.bytes + 7), kCodeTailFactor)] =
+            static_cast<uint8_t>(i + 1);
+    }
+    return slots;
+}
+static_assert(kTypeCount <= 16, "each code has a slot of its own");
+inline constexpr CodeSlots kCodeSlots = makeCodeSlots();
+
 // When the value text [text, end) ends in the text of one of the ten codes,
 // sets `*at` to that '@' (the last one, since none follows) and returns the
-// code; else returns 0 and leaves `*at`.
+// code; else returns 0 and leaves `*at`. The text's last four bytes pick the
+// one row it can be, whose text is then compared whole.
 inline int32_t readKnownTypeCode(const char* text, const char* end, const char** at) {
     constexpr size_t kLength = sizeof(TypeCodeText::bytes);
     if (static_cast<size_t>(end - text) < kLength) return 0;
     const char* const tail = end - kLength;
+    const unsigned row =
+        kCodeSlots.rowPlusOne[codeSlot(codeTail(tail + kLength - 4), kCodeTailFactor)];
+    if (row == 0) return 0;
+    const TypeInfo& type = kTypes[row - 1];
     // The 11 bytes compared as one 8-byte and one 4-byte word (overlapping).
     uint64_t head;
     uint32_t last;
+    uint64_t knownHead;
+    uint32_t knownLast;
     std::memcpy(&head, tail, sizeof head);
     std::memcpy(&last, tail + kLength - sizeof last, sizeof last);
-    for (const TypeInfo& type : kTypes) {
-        uint64_t knownHead;
-        uint32_t knownLast;
-        std::memcpy(&knownHead, type.text.bytes, sizeof knownHead);
-        std::memcpy(&knownLast, type.text.bytes + kLength - sizeof knownLast, sizeof knownLast);
-        if (head == knownHead && last == knownLast) {
-            *at = tail;
-            return type.code;
-        }
-    }
-    return 0;
+    std::memcpy(&knownHead, type.text.bytes, sizeof knownHead);
+    std::memcpy(&knownLast, type.text.bytes + kLength - sizeof knownLast, sizeof knownLast);
+    if (head != knownHead || last != knownLast) return 0;
+    *at = tail;
+    return type.code;
 }
 
 // The type code of a value text as a reader takes it.

@@ -8,6 +8,39 @@ namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 namespace {
 
+// The slots given back on this thread while a SlotGathering lives, not yet
+// taken off their chunk's count: `count` of `chunk`.
+struct GatheredSlots {
+    ValueChunk* chunk = nullptr;
+    uint32_t count = 0;
+    bool gathering = false;
+};
+// Read at each value's deletion: the initial-exec model makes that one
+// load. The platform's linker keeps that model for libraries loaded at
+// start only, so there the default one is used.
+#if defined(__ANDROID__)
+thread_local GatheredSlots tGathered;
+#else
+__attribute__((tls_model("initial-exec"))) thread_local GatheredSlots tGathered;
+#endif
+
+// Gives back the slot of a value of `chunk` that has gone: at once, or
+// gathered while a SlotGathering lives on this thread.
+void giveBackSlot(ValueChunk* chunk) {
+    GatheredSlots& gathered = tGathered;
+    if (!gathered.gathering) {
+        releaseSlots(chunk, 1);
+        return;
+    }
+    if (gathered.chunk == chunk) {
+        ++gathered.count;
+        return;
+    }
+    if (gathered.chunk != nullptr) releaseSlots(gathered.chunk, gathered.count);
+    gathered.chunk = chunk;
+    gathered.count = 1;
+}
+
 // A value in slot kSlot of its chunk. The slot is known from the dynamic
 // type, so a value carries no pointer to its chunk: the deleting destructor
 // of PooledValue<kSlot> calls this class's operator delete, which finds the
@@ -22,7 +55,7 @@ public:
         unsigned char* const slot = static_cast<unsigned char*>(value);
         unsigned char* const chunk =
             slot - offsetof(ValueChunk, slots) - kSlot * sizeof(TypedValue);
-        releaseSlots(reinterpret_cast<ValueChunk*>(chunk), 1);
+        giveBackSlot(reinterpret_cast<ValueChunk*>(chunk));
     }
 };
 
@@ -49,6 +82,18 @@ using Constructors = ConstructTable<std::make_index_sequence<kValuesPerChunk>>;
 void releaseSlots(ValueChunk* chunk, uint32_t count) {
     // acq_rel: what was done with each value happens before the chunk is freed.
     if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count) delete chunk;
+}
+
+SlotGathering::SlotGathering() : mOutermost(!tGathered.gathering) { tGathered.gathering = true; }
+
+SlotGathering::~SlotGathering() {
+    if (!mOutermost) return;
+    GatheredSlots& gathered = tGathered;
+    gathered.gathering = false;
+    if (gathered.chunk == nullptr) return;
+    ValueChunk* const chunk = gathered.chunk;
+    gathered.chunk = nullptr;
+    releaseSlots(chunk, gathered.count);
 }
 
 TypedValue* ValuePool::newValue() {

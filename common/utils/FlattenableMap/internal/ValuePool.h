@@ -11,7 +11,9 @@
 //    its dynamic type, a private subclass whose operator delete gives the
 //    slot back to its chunk.
 //  - A chunk counts the slots that may still hold a value (atomic). It starts
-//    at kValuesPerChunk. Every value deleted takes one off; the reader that
+//    at kValuesPerChunk. Every value deleted takes one off (at once, or with
+//    the run of values of its chunk deleted while a SlotGathering lives on
+//    that thread, when the run ends); the reader that
 //    hands out the slots holds the ones it has not handed out yet, and takes
 //    them off at once when it is done with the chunk (when it is destroyed,
 //    at the end of the read). Whoever takes the count to zero frees the chunk.
@@ -51,6 +53,23 @@ static_assert(sizeof(ValueChunk) <= kChunkBytes, "a chunk fits its block");
 
 // Takes `count` slots off the chunk's count and frees it when none is left.
 void releaseSlots(ValueChunk* chunk, uint32_t count);
+
+// While one lives on a thread, the slots that the values deleted on that
+// thread give back are gathered: a run of values of one chunk takes the
+// chunk's count down once, by the run's length, when a value of another
+// chunk comes or the outermost gathering ends. A chunk stays allocated until
+// then, never longer. Gatherings nest: an inner one adds to the outer one.
+// Made where many values go at once (a map's release).
+class SlotGathering {
+public:
+    SlotGathering();
+    ~SlotGathering();
+    SlotGathering(const SlotGathering&) = delete;
+    SlotGathering& operator=(const SlotGathering&) = delete;
+
+private:
+    bool mOutermost;
+};
 
 class ValuePool {
 public:
