@@ -21,6 +21,7 @@ class FlattenableMap;
 // not exported by the library).
 namespace [[gnu::visibility("hidden")]] maptext {
 class EntryList;
+class KeyPathReader;
 class ReaderAccess;
 class TextBuffer;
 }  // namespace maptext
@@ -106,6 +107,7 @@ public:
 
 private:
     friend class FlattenableMap;
+    friend class maptext::KeyPathReader;
 
     // Fills a value fresh from the default constructor from the value text
     // [text, end), which holds no zero byte. The maps of a map array are read

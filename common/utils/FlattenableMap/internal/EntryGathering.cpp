@@ -40,12 +40,21 @@ EntryList::EntryList(Unbounded, const char* text, const char* end)
       mBudgetLeft(SIZE_MAX),
       mLines(SIZE_MAX) {}
 
+EntryList::EntryList(Quiet quiet, const char* text, const char* end)
+    : mReader(""),
+      mTextEnd(end),
+      mTextLength(static_cast<size_t>(end - text)),
+      mBudget(quiet.bounded ? readBudget(mTextLength) : SIZE_MAX),
+      mBudgetLeft(mBudget),
+      mLines(0),
+      mQuiet(true) {}
+
 void EntryList::finish() const {
-    if (mLines.leftOut() != 0) logLinesLeftOut(mReader, mLines.leftOut());
+    if (mLines.leftOut() != 0 && !mQuiet) logLinesLeftOut(mReader, mLines.leftOut());
 }
 
 __attribute__((noinline)) void EntryList::overBudget() {
-    if (!mOverBudget) logOverBudget(mReader, mBudget, mTextLength);
+    if (!mOverBudget && !mQuiet) logOverBudget(mReader, mBudget, mTextLength);
     // Nothing more fits: every later charge fails.
     mBudgetLeft = 0;
     mOverBudget = true;

@@ -249,6 +249,14 @@ public:
     // reports what the text holds, however much).
     struct Unbounded {};
     EntryList(Unbounded, const char* text, const char* end);
+    // A read of [text, end) that writes no log line: under the heap budget of
+    // the first constructor (`bounded`), or without it (FlattenableMap::
+    // valueAtPath, which reads part of a text as unflatten() reads it, and
+    // rivo-utils get, which reads it as check does).
+    struct Quiet {
+        bool bounded;
+    };
+    EntryList(Quiet quiet, const char* text, const char* end);
 
     std::vector<PendingEntry> entries;
     ReadObserver* observer = nullptr;
@@ -319,6 +327,7 @@ private:
     size_t mBudgetLeft;
     LogLineCap mLines;
     bool mOverBudget = false;
+    bool mQuiet = false;
 };
 
 // What a read charged for `value`, made by that read, and for all it holds,
