@@ -85,17 +85,20 @@ TEST(KeyPathLookup, GivesWhatUnflattenGivesOnEveryShapeOfTheMapText) {
         const char* name;
         std::string text;
     } shapes[] = {
-        {"example", "fps=30@1986621044;name=cam0@1987277938;streams=[id=1@1986621044;size=1920x"
-                    "1080@1987277938\\id=2@1986621044;size=640x480@1987277938]@1634689642"},
+        {"example",
+         "fps=30@1986621044;name=cam0@1987277938;streams=[id=1@1986621044;size=1920x"
+         "1080@1987277938\\id=2@1986621044;size=640x480@1987277938]@1634689642"},
         {"empty", ""},
-        {"ten types", "a=42@1986621044;b=5000000000@1986817639;c=1.23457e+06@1986423924;"
-                      "d=true@1986161774;e=cam0@1987277938;f=[1,2,3]@1634299508;"
-                      "g=[5000000000,-1]@1634496103;h=[-1,7]@1635085422;i=[a,b]@1634956402;"
-                      "j=[k=1@1986621044\\k=2@1986621044]@1634689642"},
-        {"empty arrays", "a=[]@1634299508;b=[]@1634496103;c=[]@1635085422;d=[]@1634956402;"
-                         "e=[]@1634689642"},
-        {"zero byte ends the text", std::string("a=1@1986621044;b=2@1986621044\0;c=3@1986621044",
-                                                 44)},
+        {"ten types",
+         "a=42@1986621044;b=5000000000@1986817639;c=1.23457e+06@1986423924;"
+         "d=true@1986161774;e=cam0@1987277938;f=[1,2,3]@1634299508;"
+         "g=[5000000000,-1]@1634496103;h=[-1,7]@1635085422;i=[a,b]@1634956402;"
+         "j=[k=1@1986621044\\k=2@1986621044]@1634689642"},
+        {"empty arrays",
+         "a=[]@1634299508;b=[]@1634496103;c=[]@1635085422;d=[]@1634956402;"
+         "e=[]@1634689642"},
+        {"zero byte ends the text",
+         std::string("a=1@1986621044;b=2@1986621044\0;c=3@1986621044", 44)},
         {"no '='", "junk"},
         {"text after the last ';'", "a=1@1986621044;junk"},
         {"trailing ';'", "a=1@1986621044;"},
@@ -122,7 +125,8 @@ TEST(KeyPathLookup, GivesWhatUnflattenGivesOnEveryShapeOfTheMapText) {
         {"key of 100000 bytes", limit + "=1@1986621044;b=2@1986621044"},
         {"key of 100001 bytes", "a=1@1986621044;" + big + "=1@1986621044"},
         {"last value over the limit", "a=1@1986621044;s=" + big + "@1987277938"},
-        {"value over the limit before ';'", "a=1@1986621044;s=" + big + "@1987277938;z=1@1986621044"},
+        {"value over the limit before ';'",
+         "a=1@1986621044;s=" + big + "@1987277938;z=1@1986621044"},
         {"element over the limit", "k=[a," + big + ",b]@1634956402;z=1@1986621044"},
         {"64 levels deep", rivo_test::nestedText(64)},
         {"65 levels deep", rivo_test::nestedText(65)},

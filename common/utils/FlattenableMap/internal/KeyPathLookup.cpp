@@ -66,10 +66,7 @@ size_t quotedKeyLength(const char* begin, const char* end) {
     return 0;
 }
 
-bool PathKey::matches(const char* key, size_t length) const {
-    if (!quoted) {
-        return static_cast<size_t>(end - begin) == length && std::memcmp(begin, key, length) == 0;
-    }
+bool PathKey::quotedMatches(const char* key, size_t length) const {
     size_t i = 0;
     for (const char* p = begin; p != end; ++i) {
         char byte;
@@ -139,8 +136,8 @@ bool readCertainlyFits(const char* text, const char* end) {
                               static_cast<long double>(separators) * kElement + fixed;
     const size_t perText = FlattenableMap::kHeapBytesPerTextByte;
     const long double budget =
-        length > (FlattenableMap::kMaxHeapBytesPerRead - FlattenableMap::kHeapBytesPerRead) /
-                     perText
+        length >
+                (FlattenableMap::kMaxHeapBytesPerRead - FlattenableMap::kHeapBytesPerRead) / perText
             ? static_cast<long double>(FlattenableMap::kMaxHeapBytesPerRead)
             : static_cast<long double>(length * perText + FlattenableMap::kHeapBytesPerRead);
     return bound <= budget;
@@ -161,6 +158,29 @@ struct TextValue {
     int depth;
 };
 
+// The first `byte` in [begin, end), or null: findFirst() for the short
+// distances between the '=' and ';' of a map's entries. The first 32 bytes
+// are looked at together, the first marked word chosen without a branch, so
+// that keys and values of different lengths cost the same.
+inline const char* findNear(const char* begin, const char* end, char byte) {
+#if MAPTEXT_WORD_SCANS
+    if (end - begin >= 32) {
+        const uint64_t pattern = words::broadcast(byte);
+        uint64_t marks = words::equalBytes(words::load(begin + 24), pattern);
+        size_t base = 24;
+        const uint64_t m2 = words::equalBytes(words::load(begin + 16), pattern);
+        const uint64_t m1 = words::equalBytes(words::load(begin + 8), pattern);
+        const uint64_t m0 = words::equalBytes(words::load(begin), pattern);
+        if (m2 != 0) marks = m2, base = 16;
+        if (m1 != 0) marks = m1, base = 8;
+        if (m0 != 0) marks = m0, base = 0;
+        if (marks != 0) return begin + base + words::firstMarked(marks);
+        begin += 32;
+    }
+#endif
+    return findFirst(begin, end, byte);
+}
+
 // Walks the text itself: each map's entries are found as unflattenAt finds
 // them, the value and map at the end are read as it reads them (quietly,
 // `read`). Nothing else is made.
@@ -179,13 +199,18 @@ public:
         std::unique_ptr<BracketMatches> matches;
         bool found = false;
         for (const char* cursor = map.begin;;) {
-            const char* const equals = findFirst(cursor, map.end, '=');
+            // Both searches start at the cursor, so that they run side by
+            // side: the first ';' after it ends the value too when it comes
+            // after the '=' and the value is no array (every entry that set()
+            // can store); otherwise it is looked for from where the rule says.
+            const char* const equals = findNear(cursor, map.end, '=');
+            const char* semicolon = findNear(cursor, map.end, ';');
             if (equals == nullptr) break;
             const size_t keyLength = static_cast<size_t>(equals - cursor);
             if (keyLength > FlattenableMap::kMaxEntryLength) break;
             const char* const begin = equals + 1;
-            const char* const semicolon =
-                findFirst(valueEndSearchStart(begin, map.end, matches), map.end, ';');
+            if ((semicolon != nullptr && semicolon < begin) || (begin != map.end && *begin == '['))
+                semicolon = findFirst(valueEndSearchStart(begin, map.end, matches), map.end, ';');
             const char* const valueEnd = semicolon != nullptr ? semicolon : map.end;
             if (semicolon != nullptr &&
                 static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
@@ -313,7 +338,7 @@ private:
         PathFailure failure{};
         failure.outer = outer;
         failure.key = key;
-        Value value;
+        Value value{};
         if (!mSource.lastValue(map, key, &value)) {
             failure.at = offset(keyStart);
             failure.why = PathStop::kNoKey;
@@ -343,7 +368,7 @@ private:
         size_t index = 0;
         for (const char* p = at + 1; p != close; ++p) index = index * 10 + (*p - '0');
         failure.index = index;
-        Map nested;
+        Map nested{};
         if (!mSource.mapAt(value, index, &nested, &failure.maps)) {
             failure.why = PathStop::kNoMapAtIndex;
             report(failure);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <FlattenableMap.h>
 #include <TypedValue.h>
@@ -25,10 +26,16 @@ struct PathKey {
     bool quoted;
 
     // Whether the key's bytes are [key, key + length).
-    bool matches(const char* key, size_t length) const;
+    bool matches(const char* key, size_t length) const {
+        if (quoted) return quotedMatches(key, length);
+        return static_cast<size_t>(end - begin) == length && std::memcmp(begin, key, length) == 0;
+    }
     // The key's bytes written to `out`, which has room for end - begin of
     // them; returns their number.
     size_t copyBytes(char* out) const;
+
+private:
+    bool quotedMatches(const char* key, size_t length) const;
 };
 
 // The length of the quoted key at the start of [begin, end), both '"'
@@ -61,10 +68,10 @@ struct PathFailure {
     size_t at;
     PathStop why;
     const PathStep* outer;
-    PathKey key;     // not for kKeyNotQuoted
-    int32_t type;    // kNotMapArray: the value's type code
-    size_t maps;     // kNoMapAtIndex
-    size_t index;    // kNoMapAtIndex, kNoDotNorEnd
+    PathKey key;   // not for kKeyNotQuoted
+    int32_t type;  // kNotMapArray: the value's type code
+    size_t maps;   // kNoMapAtIndex
+    size_t index;  // kNoMapAtIndex, kNoDotNorEnd
 };
 
 // Told of every reading of a path that led to nothing.
@@ -112,8 +119,7 @@ class KeyPathReader {
 public:
     // A new value read from the value text [text, end) of an entry of a map
     // at nesting depth `depth`, as unflatten() reads it.
-    static sp<TypedValue> readValue(const char* text, const char* end, int depth,
-                                    EntryList& read);
+    static sp<TypedValue> readValue(const char* text, const char* end, int depth, EntryList& read);
     // A new map read from the map text [text, end) at nesting depth `depth`.
     static sp<FlattenableMap> readMap(const char* text, const char* end, int depth,
                                       EntryList& read);
