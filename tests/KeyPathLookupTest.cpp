@@ -27,10 +27,9 @@ using android::String8;
 using android::TypedValue;
 using rivo_test::s8;
 
-// Looks every path of `paths` up in `text` both ways; true when all agree.
+// Looks every path of `paths` up in `text` both ways; expects the same.
 void expectSameAsUnflatten(const String8& text, const std::vector<std::string>& paths,
                            const std::string& name) {
-    const rivo_test::LogCapture unflattensLines;
     for (const std::string& path : paths) {
         const sp<TypedValue> expected = rivo_oracle::valueByUnflatten(text, path);
         const sp<TypedValue> found = FlattenableMap::valueAtPath(text, path.c_str());
@@ -44,6 +43,7 @@ void expectSameAsUnflatten(const String8& text, const std::vector<std::string>& 
 }
 
 void expectSameAsUnflatten(const std::string& text, const std::string& name) {
+    const rivo_test::LogCapture unflattensLines;
     const String8 t = s8(text);
     expectSameAsUnflatten(t, rivo_oracle::pathsInto(t, 2000), name);
 }
@@ -141,6 +141,7 @@ TEST(KeyPathLookup, GivesWhatUnflattenGivesOnEveryShapeOfTheMapText) {
 // whole map) and just short of it (the lookup scans), with an entry after
 // the hostile value and one before it.
 TEST(KeyPathLookup, GivesWhatUnflattenKeepsOfTextsOverTheHeapBudget) {
+    const rivo_test::LogCapture unflattensLines;
     for (const bench::Shape& shape : bench::hostileShapes()) {
         for (const size_t bytes : {size_t{3000}, size_t{64} << 10, size_t{3} << 20}) {
             const String8 text = s8("a=1@1986621044;" + shape.make(bytes) + ";z=2@1986621044");

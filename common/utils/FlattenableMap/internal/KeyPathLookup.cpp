@@ -108,9 +108,25 @@ sp<FlattenableMap> KeyPathReader::readMap(const char* text, const char* end, int
 bool readCertainlyFits(const char* text, const char* end) {
     const size_t length = static_cast<size_t>(end - text);
     if (length <= kReadWholeBytes) return true;
-    const size_t entries = countByte(text, end, '=');
-    const size_t separators = countByte(text, end, ',') + countByte(text, end, '\\');
-    const size_t brackets = countByte(text, end, '[');
+    // The three counts in one pass over the text.
+    size_t entries = 0;
+    size_t separators = 0;
+    size_t brackets = 0;
+    const char* p = text;
+#if MAPTEXT_WORD_SCANS
+    for (; end - p >= 8; p += 8) {
+        const uint64_t word = words::load(p);
+        entries += words::countMarks(words::equalBytes(word, words::broadcast('=')));
+        separators += words::countMarks(words::equalBytes(word, words::broadcast(',')) |
+                                        words::equalBytes(word, words::broadcast('\\')));
+        brackets += words::countMarks(words::equalBytes(word, words::broadcast('[')));
+    }
+#endif
+    for (; p != end; ++p) {
+        entries += *p == '=' ? 1 : 0;
+        separators += *p == ',' || *p == '\\' ? 1 : 0;
+        brackets += *p == '[' ? 1 : 0;
+    }
     constexpr size_t kStringSlack = 64;
     constexpr size_t kList = HeapCost::list<String8>() > HeapCost::list<sp<FlattenableMap>>()
                                  ? HeapCost::list<String8>()
@@ -158,8 +174,8 @@ struct TextValue {
     int depth;
 };
 
-// The first `byte` in [begin, end), or null: findFirst() for the short
-// distances between the '=' and ';' of a map's entries. The first 32 bytes
+// The first `byte` in [begin, end), or null: findFirst() for the distance
+// from an entry's start to its ';', some 20 to 30 bytes. The first 32 bytes
 // are looked at together, the first marked word chosen without a branch, so
 // that keys and values of different lengths cost the same.
 inline const char* findNear(const char* begin, const char* end, char byte) {
@@ -203,7 +219,7 @@ public:
             // side: the first ';' after it ends the value too when it comes
             // after the '=' and the value is no array (every entry that set()
             // can store); otherwise it is looked for from where the rule says.
-            const char* const equals = findNear(cursor, map.end, '=');
+            const char* const equals = findFirst(cursor, map.end, '=');
             const char* semicolon = findNear(cursor, map.end, ';');
             if (equals == nullptr) break;
             const size_t keyLength = static_cast<size_t>(equals - cursor);
