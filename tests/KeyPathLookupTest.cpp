@@ -2,8 +2,6 @@
 // path gives, read without the map, on every text: the fuzz corpus, the
 // shapes of docs/map-text.md, hostile texts over the heap budget and the
 // nesting bound, and paths that lead nowhere.
-#include <dirent.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -55,26 +53,14 @@ std::string fileBytes(const std::string& path) {
     return bytes.str();
 }
 
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') files.push_back(dir + "/" + e->d_name);
-        }
-        closedir(d);
-    }
-    return files;
-}
-
 TEST(KeyPathLookup, GivesWhatUnflattenGivesOnEveryTextOfTheFuzzCorpus) {
+    std::istringstream files(RIVO_FUZZ_CORPUS_FILES);
     size_t texts = 0;
-    for (const std::string& corpus : filesIn(RIVO_FUZZ_CORPUS)) {
-        for (const std::string& file : filesIn(corpus)) {
-            expectSameAsUnflatten(fileBytes(file), file);
-            ++texts;
-        }
+    for (std::string file; std::getline(files, file, '|');) {
+        expectSameAsUnflatten(fileBytes(file), file);
+        ++texts;
     }
-    EXPECT_NE(texts, 0u) << "no corpus under " << RIVO_FUZZ_CORPUS;
+    EXPECT_NE(texts, 0u);
 }
 
 // Every shape docs/map-text.md shows or names, a text of each.
