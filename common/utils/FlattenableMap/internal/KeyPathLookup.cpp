@@ -174,29 +174,6 @@ struct TextValue {
     int depth;
 };
 
-// The first `byte` in [begin, end), or null: findFirst() for the distance
-// from an entry's start to its ';', some 20 to 30 bytes. The first 32 bytes
-// are looked at together, the first marked word chosen without a branch, so
-// that keys and values of different lengths cost the same.
-inline const char* findNear(const char* begin, const char* end, char byte) {
-#if MAPTEXT_WORD_SCANS
-    if (end - begin >= 32) {
-        const uint64_t pattern = words::broadcast(byte);
-        uint64_t marks = words::equalBytes(words::load(begin + 24), pattern);
-        size_t base = 24;
-        const uint64_t m2 = words::equalBytes(words::load(begin + 16), pattern);
-        const uint64_t m1 = words::equalBytes(words::load(begin + 8), pattern);
-        const uint64_t m0 = words::equalBytes(words::load(begin), pattern);
-        if (m2 != 0) marks = m2, base = 16;
-        if (m1 != 0) marks = m1, base = 8;
-        if (m0 != 0) marks = m0, base = 0;
-        if (marks != 0) return begin + base + words::firstMarked(marks);
-        begin += 32;
-    }
-#endif
-    return findFirst(begin, end, byte);
-}
-
 // Walks the text itself: each map's entries are found as unflattenAt finds
 // them, the value and map at the end are read as it reads them (quietly,
 // `read`). Nothing else is made.
@@ -220,7 +197,7 @@ public:
             // after the '=' and the value is no array (every entry that set()
             // can store); otherwise it is looked for from where the rule says.
             const char* const equals = findFirst(cursor, map.end, '=');
-            const char* semicolon = findNear(cursor, map.end, ';');
+            const char* semicolon = findFirst(cursor, map.end, ';');
             if (equals == nullptr) break;
             const size_t keyLength = static_cast<size_t>(equals - cursor);
             if (keyLength > FlattenableMap::kMaxEntryLength) break;
