@@ -260,7 +260,8 @@ public:
     // there holds what fitted).
     //
     // Writes no log line: the lines unflatten() writes tell of the whole
-    // text, which this call does not read.
+    // text, which this call does not read. Keeps no state: any thread may
+    // call it at any time.
     //
     // Takes the value returned, and nothing else, but in two cases: a value
     // whose '[' never closes makes an index of one word per '[' after it (as
