@@ -295,6 +295,8 @@ public:
         }
     }
     bool isOverBudget() const { return mOverBudget; }
+    // The read's heap budget (SIZE_MAX for a read without it).
+    size_t budget() const { return mBudget; }
 
     // Where the search for the ';' that ends the value starting at `value`
     // (below `end`, or at it) starts: at the ']' that matches a leading '[',

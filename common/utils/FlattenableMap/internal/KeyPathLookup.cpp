@@ -105,7 +105,7 @@ sp<FlattenableMap> KeyPathReader::readMap(const char* text, const char* end, int
 // the last of its array a separator (',' or '\'), and every value is an
 // entry's. Keys, strings and string elements are disjoint stretches of the
 // text, and HeapCost::string(n) is at most 2n + 64.
-bool readCertainlyFits(const char* text, const char* end) {
+bool readCertainlyFits(const char* text, const char* end, size_t budget) {
     const size_t length = static_cast<size_t>(end - text);
     if (length <= kReadWholeBytes) return true;
     // The three counts in one pass over the text.
@@ -142,21 +142,18 @@ bool readCertainlyFits(const char* text, const char* end) {
     constexpr size_t kEntry = HeapCost::mapSlot() + HeapCost::kMapSlotsOverhead + kStringSlack +
                               HeapCost::pooledValue() + kChunkShare + HeapCost::stringValue(0) +
                               kStringSlack + kList + kElement;
-    // The gathered entries, as the array grows (old and new at once) from
-    // the room made ahead.
-    const size_t gathered = 2 * HeapCost::gathered(2 * entries + 1024 + 16);
-    const size_t fixed = HeapCost::valueChunk() + kFixedReadCost +
-                         heapBlockCost(brackets * sizeof(size_t)) + gathered;
-    // The sum in long double: no count overflows it.
+    // A block of `bytes`, at most (heapBlockCost).
+    const auto block = [](long double bytes) { return bytes + 4096 + 4 * sizeof(size_t); };
+    // The sum in long double, where no count overflows it: the strings, the
+    // entries and elements, the gathered entries as their array grows (old
+    // and new at once, from the room made ahead), the index of brackets, a
+    // chunk of values and what a read takes besides.
     const long double bound = 2.0L * length + static_cast<long double>(entries) * kEntry +
-                              static_cast<long double>(separators) * kElement + fixed;
-    const size_t perText = FlattenableMap::kHeapBytesPerTextByte;
-    const long double budget =
-        length >
-                (FlattenableMap::kMaxHeapBytesPerRead - FlattenableMap::kHeapBytesPerRead) / perText
-            ? static_cast<long double>(FlattenableMap::kMaxHeapBytesPerRead)
-            : static_cast<long double>(length * perText + FlattenableMap::kHeapBytesPerRead);
-    return bound <= budget;
+                              static_cast<long double>(separators) * kElement +
+                              2 * block((2.0L * entries + 1024 + 16) * sizeof(PendingEntry)) +
+                              block(static_cast<long double>(brackets) * sizeof(size_t)) +
+                              HeapCost::valueChunk() + kFixedReadCost;
+    return bound <= static_cast<long double>(budget);
 }
 
 namespace {
@@ -400,7 +397,7 @@ PathTarget lookUpPath(const char* text, const char* end, const char* path, const
     PathTarget target;
     const bool bounded = bound == ReadBound::kHeapBudget;
     EntryList read(EntryList::Quiet{bounded}, text, end);
-    if (bounded && !readCertainlyFits(text, end)) {
+    if (bounded && !readCertainlyFits(text, end, read.budget())) {
         // Only the read itself says where it runs out: the whole map is read
         // (quietly, as unflatten() reads it) and walked.
         const sp<FlattenableMap> whole = KeyPathReader::readMap(text, end, 0, read);

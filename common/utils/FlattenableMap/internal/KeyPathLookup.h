@@ -108,11 +108,12 @@ struct PathTarget {
 PathTarget lookUpPath(const char* text, const char* end, const char* path, const char* pathEnd,
                       ReadBound bound, PathFailureSink* sink);
 
-// Whether a read of the map text [text, end) under unflatten()'s heap budget
-// certainly makes every object it meets: a text of up to 4 KiB always does
-// (EntryGathering.h), a longer one when a bound of its read's charges, from
-// its length and its counts of '=', ',', '\' and '[', fits the budget.
-bool readCertainlyFits(const char* text, const char* end);
+// Whether a read of the map text [text, end) under its heap budget `budget`
+// (EntryList::budget()) certainly makes every object it meets: a text of up
+// to 4 KiB always does (EntryGathering.h), a longer one when a bound of its
+// read's charges, from its length and its counts of '=', ',', '\' and '[',
+// fits the budget.
+bool readCertainlyFits(const char* text, const char* end, size_t budget);
 
 // The reader's steps that the lookup takes, in the reader's own classes.
 class KeyPathReader {
