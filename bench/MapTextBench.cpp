@@ -15,6 +15,7 @@
 #include <FlattenableMap.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -44,6 +45,7 @@ using android::FlattenableMap;
 using android::List;
 using android::sp;
 using android::String8;
+using android::TypedValue;
 using Kind = Entry::Kind;
 
 // ---- the three systems, built from a Content -------------------------------
@@ -410,6 +412,84 @@ void unflattenSimdjson(benchmark::State& state, WorkloadShape shape) {
 }
 #endif
 
+// ---- one key ---------------------------------------------------------------
+
+// The key of the workload's last entry in key order: a reader of the whole
+// text meets its value last.
+const std::string& lastKey(const WorkloadShape& shape) {
+    static std::map<std::string, std::string> keys;
+    std::string& key = keys[shape.id()];
+    if (key.empty()) {
+        Content content = shape.content();
+        std::sort(content.begin(), content.end(),
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        key = content.back().key;
+    }
+    return key;
+}
+
+// The path looked up: the last key, or (`nested`) the size of the parameter
+// set's second stream.
+std::string lookupPath(const WorkloadShape& shape, bool nested) {
+    return nested ? "streams[1].size" : lastKey(shape);
+}
+
+// FlattenableMap::valueAtPath on the map text: the value, without the map.
+void lookupMap(benchmark::State& state, WorkloadShape shape, bool nested) {
+    const Texts& t = textsFor(shape);
+    const std::string path = lookupPath(shape, nested);
+    sp<FlattenableMap> whole = new FlattenableMap();
+    whole->unflatten(t.mapText);
+    const sp<TypedValue> found = FlattenableMap::valueAtPath(t.mapText, path.c_str());
+    const int32_t expected =
+        nested ? TypedValue::TYPE_STRING
+               : (whole->get(path.c_str()) != nullptr ? whole->get(path.c_str())->mType : 0);
+    if (!t.error.empty() || found == nullptr || found->mType != expected) {
+        state.SkipWithError("the lookup does not find the entry's value");
+        return;
+    }
+    HeapUse use;
+    {
+        startHeapCount();
+        const sp<TypedValue> counted = FlattenableMap::valueAtPath(t.mapText, path.c_str());
+        use = stopHeapCount();
+    }
+    for (auto _ : state) {
+        sp<TypedValue> value = FlattenableMap::valueAtPath(t.mapText, path.c_str());
+        benchmark::DoNotOptimize(value.get());
+    }
+    state.counters["heap_bytes"] = static_cast<double>(use.bytes);
+    state.counters["allocations"] = static_cast<double>(use.allocations);
+}
+
+#if RIVO_BENCH_HAVE_SIMDJSON
+// simdjson's on-demand lookup of the same key in the JSON text: one parser,
+// reused; the value read as its type (an integer, the nested string).
+void lookupSimdjson(benchmark::State& state, WorkloadShape shape, bool nested) {
+    const Texts& t = textsFor(shape);
+    const simdjson::padded_string json(t.jsonText);
+    const std::string key = lastKey(shape);
+    simdjson::ondemand::parser parser;
+    const auto look = [&](int64_t* number, std::string_view* text) {
+        auto document = parser.iterate(json);
+        if (nested) return document.at_pointer("/streams/1/size").get_string().get(*text);
+        return document[key].get_int64().get(*number);
+    };
+    int64_t number = 0;
+    std::string_view text;
+    if (!t.error.empty() || look(&number, &text) != simdjson::SUCCESS) {
+        state.SkipWithError("simdjson does not find the entry's value");
+        return;
+    }
+    for (auto _ : state) {
+        const auto error = look(&number, &text);
+        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(number);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+#endif
+
 void unflattenNlohmann(benchmark::State& state, WorkloadShape shape) {
     const Texts& t = textsFor(shape);
     runRead(
@@ -446,6 +526,17 @@ void registerAll() {
         add(stem + "/unflatten/nlohmann", unflattenNlohmann, w.shape, w.unit);
         add(stem + "/unflatten/floor", unflattenFloor, w.shape, w.unit);
         add(stem + "/unflatten/byhand", unflattenByHand, w.shape, w.unit);
+        for (const bool nested : {false, true}) {
+            if (nested && w.shape.entries != 0) continue;
+            const std::string lookup = stem + (nested ? "/lookup_nested/" : "/lookup/");
+            benchmark::RegisterBenchmark((lookup + "map").c_str(), lookupMap, w.shape, nested)
+                ->Unit(benchmark::kNanosecond);
+#if RIVO_BENCH_HAVE_SIMDJSON
+            benchmark::RegisterBenchmark((lookup + "simdjson").c_str(), lookupSimdjson, w.shape,
+                                         nested)
+                ->Unit(benchmark::kNanosecond);
+#endif
+        }
     }
     for (size_t entries : {1000, 10000, 100000}) {
         for (bool reverse : {false, true}) {

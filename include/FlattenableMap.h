@@ -291,6 +291,47 @@ public:
         size_t mReadsNotExact;
     };
 
+    // The value at the key path `path` of the map text `text`, read without
+    // reading the map: the very value that unflatten(text) on a new map and
+    // then following `path` in it gives, as a new value of its own; null when
+    // `path` leads to no value.
+    //
+    // `path` (a terminated text, not null) names an entry as `rivo-utils get`
+    // does: a key, then any number of "[<index>]" (in decimal, at most nine
+    // digits: the map at that index, from 0, of the map array held there),
+    // each followed by ".<key>", a key of that map:
+    //   fps   streams[1].size   "a b"[0].c
+    // A key is bare, its bytes as they are, or quoted: between two '"', each
+    // byte as it is but for the escapes \" \\ \n \r \t and \x followed by two
+    // hex digits. A bare key may hold '[' and '.': it ends at the path's end
+    // or at one of its '[', and of these readings the first that leads to a
+    // value counts, shorter keys first (a[0].b is the key "a[0].b" when the
+    // map array under "a" leads nowhere).
+    //
+    // Returns null when a key is not in its map, when a key that an index
+    // follows holds no map array or fewer maps, when the path ends in
+    // "[<index>]" (a map, no value), and when it is not written as above.
+    // The text is read by unflatten()'s rules: it ends at its first zero
+    // byte, the last of equal keys wins, reading stops at a key or value over
+    // kMaxEntryLength, a map nested kMaxNestingDepth deep holds nothing, and
+    // each value is read by TypedValue's text constructor. A text whose read
+    // would run over unflatten()'s heap budget gives what unflatten() keeps
+    // of it (a key after the point where it stops is not there; the value
+    // there holds what fitted).
+    //
+    // Writes no log line: the lines unflatten() writes tell of the whole
+    // text, which this call does not read. Keeps no state: any thread may
+    // call it at any time.
+    //
+    // Takes the value returned, and nothing else, but in two cases: a value
+    // whose '[' never closes makes an index of one word per '[' after it (as
+    // unflatten() makes), and a text over 4 KiB whose bytes cannot rule out
+    // running over the heap budget (counted: '=', ',', '\' and '[') is read
+    // into a whole map first, at unflatten()'s cost. Otherwise it scans the
+    // text of each map the path goes through once, and reads only the one
+    // value it returns.
+    static sp<TypedValue> valueAtPath(const String8& text, const char* path);
+
     // The number of entries, and the key and value at `index` in key order.
     // `index` must be below size(): there is no check. The references are
     // valid until the map is next changed.

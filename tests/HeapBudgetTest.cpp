@@ -117,5 +117,69 @@ TEST(HeapBudgetTest, ReplacedValuesGiveTheirChargeBack) {
     expectReadWithinBudget(text, /*whole=*/true);
 }
 
+// FlattenableMap::valueAtPath takes the heap of the value it returns and
+// nothing else: the blocks of the same value made from its own text (their
+// sizes may differ by what glibc's malloc adds to a reused block), and no
+// more at any moment of the call, on a text of the tool's example, on one
+// past 4 KiB whose bound rules the budget out, and for every kind of value
+// but the map array (whose maps take a chunk of values and the read's room
+// for entries, as unflatten() takes them).
+TEST(HeapBudgetTest, ValueAtPathTakesOnlyTheValueItReturns) {
+    std::string example =
+        "fps=30@1986621044;l=5000000000@1986817639;f=1.5@1986423924;b=true@1986161774;"
+        "name=a string of more than sixteen bytes@1987277938;i=[1,2,3]@1634299508;"
+        "j=[5,-1]@1634496103;u=[-1,7]@1635085422;s=[video,audio,meta]@1634956402;"
+        "streams=[id=1@1986621044;size=1920x1080@1987277938\\id=2@1986621044;"
+        "size=640x480@1987277938]@1634689642;";
+    std::string big;
+    for (size_t i = 0; big.size() < (size_t{64} << 10); ++i)
+        big += "k" + std::to_string(i) + "=" + std::to_string(i) + "@1986621044;";
+    const struct {
+        const char* path;
+        const char* valueText;
+    } cases[] = {
+        {"fps", "30@1986621044"},
+        {"l", "5000000000@1986817639"},
+        {"f", "1.5@1986423924"},
+        {"b", "true@1986161774"},
+        {"name", "a string of more than sixteen bytes@1987277938"},
+        {"i", "[1,2,3]@1634299508"},
+        {"j", "[5,-1]@1634496103"},
+        {"u", "[-1,7]@1635085422"},
+        {"s", "[video,audio,meta]@1634956402"},
+        {"streams[1].size", "640x480@1987277938"},
+    };
+    for (const std::string& text : {example, example + big}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + " in " + std::to_string(text.size()) + " bytes");
+            EXPECT_EXIT(
+                {
+                    const String8 source(text.c_str(), text.size());
+                    const String8 valueText(c.valueText);
+                    bench::startHeapCount();
+                    sp<TypedValue> made = TypedValue::create(valueText);
+                    const bench::HeapUse own = bench::stopHeapCount();
+                    bench::startHeapCount();
+                    sp<TypedValue> found = FlattenableMap::valueAtPath(source, c.path);
+                    const bench::HeapUse use = bench::stopHeapCount();
+                    const bool same = found != nullptr && found->flatten() == made->flatten();
+                    if (!same || use.allocations != own.allocations || use.peakTaken != use.taken) {
+                        std::fprintf(stderr,
+                                     "%s: %lld blocks, %lld bytes, at the peak %lld; the value "
+                                     "%lld blocks\n",
+                                     same ? "the same value" : "another value",
+                                     static_cast<long long>(use.allocations),
+                                     static_cast<long long>(use.taken),
+                                     static_cast<long long>(use.peakTaken),
+                                     static_cast<long long>(own.allocations));
+                        _exit(1);
+                    }
+                    _exit(0);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace android

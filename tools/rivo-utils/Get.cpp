@@ -1,122 +1,89 @@
 #include "Get.h"
 
-#include <cstring>
+#include <string>
 
+#include "FlattenableMap/internal/ToolSeam.h"
 #include "Text.h"
 
 namespace rivo_tool {
 
-using android::FlattenableMap;
-using android::List;
-using android::sp;
-using android::TypedValue;
+namespace maptext = android::maptext;
+using maptext::PathFailure;
+using maptext::PathStop;
 
 namespace {
 
-// Looks a path up, keeping why the reading of it that got furthest stopped.
-class PathLookup {
-public:
-    explicit PathLookup(std::string_view path) : mPath(path) {}
+// The bytes of a key as the path writes it.
+std::string keyBytes(const maptext::PathKey& key) {
+    std::string bytes(static_cast<size_t>(key.end - key.begin), '\0');
+    bytes.resize(key.copyBytes(&bytes[0]));
+    return bytes;
+}
 
-    // Looks the path up from `at`, where a key of `map` starts; `parent` is
-    // the path of `map` ("" for the whole map).
-    bool find(const FlattenableMap& map, size_t at, const std::string& parent, PathTarget* target) {
-        if (at < mPath.size() && mPath[at] == '"') {
-            std::string key;
-            const size_t length = unquote(mPath.substr(at), &key);
-            if (length == 0) {
-                fail(at, "the key at byte " + std::to_string(at) +
-                             " of the path is not quoted as the tree quotes keys");
-                return false;
-            }
-            return findAfterKey(map, key, at, at + length, parent, target);
+// The path of the map reached through `step` ("" for the whole map), as
+// decode's messages name it.
+std::string mapPath(const maptext::PathStep* step) {
+    if (step == nullptr) return "";
+    return elementPath(entryPath(mapPath(step->outer), keyBytes(step->key)), step->index);
+}
+
+// Keeps why the reading of the path that got furthest stopped (the first of
+// those that stopped at the same byte).
+class FurthestFailure : public maptext::PathFailureSink {
+public:
+    void fail(const PathFailure& f) override {
+        if (!mWhy.empty() && f.at <= mAt) return;
+        mAt = f.at;
+        if (f.why == PathStop::kKeyNotQuoted) {
+            mWhy = "the key at byte " + std::to_string(f.at) +
+                   " of the path is not quoted as the tree quotes keys";
+            return;
         }
-        // A bare key ends where the path ends or at one of its '['.
-        for (size_t end = mPath.find('[', at);; end = mPath.find('[', end + 1)) {
-            const size_t stop = end == std::string_view::npos ? mPath.size() : end;
-            const std::string key(mPath.substr(at, stop - at));
-            if (findAfterKey(map, key, at, stop, parent, target)) {
-                return true;
+        const std::string path = entryPath(mapPath(f.outer), keyBytes(f.key));
+        switch (f.why) {
+            case PathStop::kKeyNotQuoted: break;
+            case PathStop::kNoKey: mWhy = "no key " + path; break;
+            case PathStop::kNoIndexNorEnd:
+                mWhy = "after key " + path + ", the path holds neither \"[<index>]\" nor its end";
+                break;
+            case PathStop::kNotMapArray: {
+                const char* const type = typeName(f.type);
+                mWhy = "key " + path + " holds " + (type ? type : "a value of unknown type") +
+                       ", not map[]: only a map array has maps to index";
+                break;
             }
-            if (end == std::string_view::npos) break;
+            case PathStop::kNoMapAtIndex:
+                mWhy = "key " + path + " holds " + std::to_string(f.maps) + " map" +
+                       (f.maps == 1 ? "" : "s") + ", none at index " + std::to_string(f.index);
+                break;
+            case PathStop::kNoDotNorEnd:
+                mWhy = "after " + elementPath(path, f.index) +
+                       ", the path holds neither '.' nor its end";
+                break;
         }
-        return false;
     }
 
-    const std::string& failure() const { return mFailure; }
+    const std::string& why() const { return mWhy; }
 
 private:
-    // The entry `key` of `map`, written from `keyStart` of the path, which
-    // goes on at `at`.
-    bool findAfterKey(const FlattenableMap& map, const std::string& key, size_t keyStart, size_t at,
-                      const std::string& parent, PathTarget* target) {
-        const std::string path = entryPath(parent, key);
-        if (std::memchr(key.data(), '\0', key.size()) != nullptr || !map.contains(key.c_str())) {
-            fail(keyStart, "no key " + path);
-            return false;
-        }
-        const TypedValue& value = *map.get(key.c_str());
-        if (at == mPath.size()) {
-            target->value = &value;
-            return true;
-        }
-        // "[<index>]"
-        size_t close = at + 1;
-        while (close < mPath.size() && mPath[close] >= '0' && mPath[close] <= '9') ++close;
-        if (close == at + 1 || close == mPath.size() || mPath[close] != ']' || close - at > 10) {
-            fail(at, "after key " + path + ", the path holds neither \"[<index>]\" nor its end");
-            return false;
-        }
-        const char* type = typeName(value.mType);
-        if (value.mType != TypedValue::TYPE_MAP_ARRAY) {
-            fail(at, "key " + path + " holds " + (type ? type : "a value of unknown type") +
-                         ", not map[]: only a map array has maps to index");
-            return false;
-        }
-        const size_t index = std::stoul(std::string(mPath.substr(at + 1, close - at - 1)));
-        const List<sp<FlattenableMap>>& maps = *value.mValue.mapList;
-        if (index >= maps.size()) {
-            fail(at, "key " + path + " holds " + std::to_string(maps.size()) + " map" +
-                         (maps.size() == 1 ? "" : "s") + ", none at index " +
-                         std::to_string(index));
-            return false;
-        }
-        auto nested = maps.begin();
-        for (size_t i = 0; i < index; ++i) ++nested;
-        const size_t after = close + 1;
-        if (after == mPath.size()) {
-            target->map = nested->get();
-            return true;
-        }
-        if (mPath[after] != '.') {
-            fail(after,
-                 "after " + elementPath(path, index) + ", the path holds neither '.' nor its end");
-            return false;
-        }
-        return find(**nested, after + 1, elementPath(path, index), target);
-    }
-
-    void fail(size_t at, std::string why) {
-        if (mFailure.empty() || at > mFailureAt) {
-            mFailureAt = at;
-            mFailure = std::move(why);
-        }
-    }
-
-    std::string_view mPath;
-    size_t mFailureAt = 0;
-    std::string mFailure;
+    size_t mAt = 0;
+    std::string mWhy;
 };
 
 }  // namespace
 
-PathTarget findPath(const FlattenableMap& map, std::string_view path) {
-    PathLookup lookup(path);
-    PathTarget target;
-    if (!lookup.find(map, 0, "", &target)) {
-        throw InputError("nothing at " + quote(path) + ": " + lookup.failure());
+PathTarget findPath(std::string_view text, std::string_view path) {
+    const char* const begin = text.data();
+    const char* zero = maptext::findFirst(begin, begin + text.size(), '\0');
+    const char* const end = zero != nullptr ? zero : begin + text.size();
+    FurthestFailure failure;
+    const maptext::PathTarget found =
+        maptext::lookUpPath(begin, end, path.data(), path.data() + path.size(),
+                            maptext::ReadBound::kUnbounded, &failure);
+    if (found.value == nullptr && found.map == nullptr) {
+        throw InputError("nothing at " + quote(path) + ": " + failure.why());
     }
-    return target;
+    return PathTarget{found.value, found.map};
 }
 
 }  // namespace rivo_tool

@@ -116,42 +116,13 @@ std::string quote(std::string_view text) {
 }
 
 size_t unquote(std::string_view text, std::string* bytes) {
-    if (text.empty() || text[0] != '"') return 0;
-    bytes->clear();
-    const auto hexDigit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    size_t i = 1;
-    while (i < text.size()) {
-        const char c = text[i++];
-        if (c == '"') return i;
-        if (c != '\\') {
-            *bytes += c;
-            continue;
-        }
-        if (i == text.size()) return 0;
-        switch (text[i++]) {
-            case '"': *bytes += '"'; break;
-            case '\\': *bytes += '\\'; break;
-            case 'n': *bytes += '\n'; break;
-            case 'r': *bytes += '\r'; break;
-            case 't': *bytes += '\t'; break;
-            case 'x': {
-                if (text.size() - i < 2) return 0;
-                const int high = hexDigit(text[i]);
-                const int low = hexDigit(text[i + 1]);
-                if (high < 0 || low < 0) return 0;
-                *bytes += static_cast<char>(high * 16 + low);
-                i += 2;
-                break;
-            }
-            default: return 0;
-        }
-    }
-    return 0;
+    // The library's rule, which key paths follow (maptext::PathKey).
+    const size_t length = maptext::quotedKeyLength(text.data(), text.data() + text.size());
+    if (length == 0) return 0;
+    const maptext::PathKey key{text.data() + 1, text.data() + length - 1, true};
+    bytes->assign(length, '\0');
+    bytes->resize(key.copyBytes(&(*bytes)[0]));
+    return length;
 }
 
 std::string displayKey(std::string_view key) {

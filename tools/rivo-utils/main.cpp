@@ -400,12 +400,13 @@ void configureGet(CLI::App& sub, Options& o) {
 
 int runGet(Options& o) {
     const DecodeSettings settings = decodeSettings(o);
-    const JudgedRead read = readJudged(inputText(o), settings.lenient);
+    const std::string text = inputText(o);
+    const JudgedRead read = readJudged(text, settings.lenient);
     if (read.findings != 0 && !settings.lenient) {
         return reportRead("get", read.messages, read.findings, true);
     }
     reportRead("get", read.messages, read.findings, false);
-    const PathTarget target = findPath(*read.map, o.path);
+    const PathTarget target = findPath(text, o.path);
     if (target.map != nullptr) {
         writeOut(settings.json ? decodeJson(*target.map, settings.compact)
                                : decodeTree(*target.map));

@@ -242,21 +242,24 @@ android::sp<android::FlattenableMap> mapOf(const std::string& text) {
 
 TEST_F(ToolLines, PathsLeadToValuesAndMapsAsDecodeNamesThem) {
     const android::sp<android::FlattenableMap> camera = mapOf(kCamera);
-    EXPECT_EQ(findPath(*camera, "fps").value, camera->get("fps").get());
-    const PathTarget map = findPath(*camera, "streams[1]");
+    const PathTarget fps = findPath(kCamera, "fps");
+    ASSERT_NE(fps.value, nullptr);
+    EXPECT_EQ(fps.value->flatten(), camera->get("fps")->flatten());
+    const PathTarget map = findPath(kCamera, "streams[1]");
     ASSERT_NE(map.map, nullptr);
     EXPECT_EQ(map.value, nullptr);
     EXPECT_EQ(map.map->size(), 2u);
-    const PathTarget size = findPath(*camera, "streams[1].size");
+    EXPECT_EQ(bytesOf(map.map->flatten()), "id=2@1986621044;size=640x480@1987277938");
+    const PathTarget size = findPath(kCamera, "streams[1].size");
     ASSERT_NE(size.value, nullptr);
     EXPECT_EQ(bytesOf(*size.value->mValue.stringValue), "640x480");
 
     // Keys that need quotes, and bare keys holding '[' and '.'.
-    const android::sp<android::FlattenableMap> odd =
-        mapOf("a b=[c=1@1986621044]@1634689642;k[x=2@1986621044;k=[n.m=3@1986621044]@1634689642");
-    EXPECT_EQ(findPath(*odd, "\"a b\"[0].c").value->mValue.int32Value, 1);
-    EXPECT_EQ(findPath(*odd, "k[x").value->mValue.int32Value, 2);
-    EXPECT_EQ(findPath(*odd, "k[0].n.m").value->mValue.int32Value, 3);
+    const char odd[] =
+        "a b=[c=1@1986621044]@1634689642;k[x=2@1986621044;k=[n.m=3@1986621044]@1634689642";
+    EXPECT_EQ(findPath(odd, "\"a b\"[0].c").value->mValue.int32Value, 1);
+    EXPECT_EQ(findPath(odd, "k[x").value->mValue.int32Value, 2);
+    EXPECT_EQ(findPath(odd, "k[0].n.m").value->mValue.int32Value, 3);
 
     const struct {
         const char* path;
@@ -279,7 +282,7 @@ TEST_F(ToolLines, PathsLeadToValuesAndMapsAsDecodeNamesThem) {
     };
     for (const auto& c : missing) {
         try {
-            findPath(*camera, c.path);
+            findPath(kCamera, c.path);
             ADD_FAILURE() << c.path;
         } catch (const InputError& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.path;

@@ -173,25 +173,34 @@ ReadState::ReadState(Unbounded, const char* text, const char* end)
       mBudgetLeft(SIZE_MAX),
       mLines(SIZE_MAX) {}
 
+ReadState::ReadState(Quiet quiet, const char* text, const char* end)
+    : record("", static_cast<size_t>(end - text)),
+      mText(text),
+      mTextEnd(end),
+      mBudget(quiet.bounded ? readBudget(record.textLength()) : SIZE_MAX),
+      mBudgetLeft(mBudget),
+      mLines(0),
+      mQuiet(true) {}
+
 __attribute__((noinline)) void ReadState::note(ReadEventKind kind, const char* from, const char* to,
                                                size_t length) {
     const ReadEvent event{kind, static_cast<size_t>(from - mText), static_cast<size_t>(to - mText),
                           length};
     record.add(event);
-    if (kind != ReadEventKind::kTextWithoutEntry && mLines.admit())
+    if (kind != ReadEventKind::kTextWithoutEntry && !mQuiet && mLines.admit())
         writeLogLine(eventPriority(event), eventLine(event, mText));
 }
 
 void ReadState::finish() {
     record.setLinesLeftOut(mLines.leftOut());
-    if (mLines.leftOut() != 0) writeLogLine(ANDROID_LOG_ERROR, linesLeftOutLine(record));
+    if (mLines.leftOut() != 0 && !mQuiet) writeLogLine(ANDROID_LOG_ERROR, linesLeftOutLine(record));
 }
 
 __attribute__((noinline)) void ReadState::overBudget() {
     if (!record.overBudget()) {
         record.stopOverBudget(mBudget);
         // Written whatever the count of log lines.
-        writeLogLine(ANDROID_LOG_ERROR, overBudgetLine(record));
+        if (!mQuiet) writeLogLine(ANDROID_LOG_ERROR, overBudgetLine(record));
     }
     // Nothing more fits: every later charge fails.
     mBudgetLeft = 0;

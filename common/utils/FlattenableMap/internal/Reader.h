@@ -53,6 +53,15 @@ public:
     // reports what the text holds, however much).
     struct Unbounded {};
     ReadState(Unbounded, const char* text, const char* end);
+    // A read of [text, end) that writes no log line (its record still notes
+    // what it met): under the heap budget of the first constructor
+    // (`bounded`), or without it (FlattenableMap::valueAtPath, which reads
+    // part of a text as unflatten() reads it, and `rivo-utils get`, which
+    // reads it as check does).
+    struct Quiet {
+        bool bounded;
+    };
+    ReadState(Quiet quiet, const char* text, const char* end);
 
     std::vector<PendingEntry> entries;
     ReadObserver* observer = nullptr;
@@ -97,6 +106,8 @@ public:
         }
     }
     bool isOverBudget() const { return record.overBudget(); }
+    // The read's heap budget (SIZE_MAX for a read without it).
+    size_t budget() const { return mBudget; }
 
     // Where the search for the ';' that ends the value starting at `value`
     // (below `end`, or at it) starts: at the ']' that matches a leading '[',
@@ -128,6 +139,7 @@ private:
     size_t mBudget;
     size_t mBudgetLeft;
     LogLineCap mLines;
+    bool mQuiet = false;
 };
 
 // The reader proper: FlattenableMap::unflatten(), the TypedValue text

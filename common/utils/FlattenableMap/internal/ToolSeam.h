@@ -15,6 +15,8 @@
 //  - writing: the text buffer and the writer's integer and float forms
 //    (TextBuffer.h);
 //  - what does not read back: maptext::findLoss() (RoundTripLoss.h);
+//  - the value at a key path, and how a path quotes keys:
+//    maptext::lookUpPath(), PathKey (KeyPathLookup.h);
 //  - the names of status codes and dataspace values (CoreUtils/NameTables.h).
 //
 // None of it is exported by librivo_utils: a program that includes this
@@ -25,6 +27,7 @@
 #include "FlattenableMap/internal/BracketMatches.h"
 #include "FlattenableMap/internal/ByteScan.h"
 #include "FlattenableMap/internal/FormatTexts.h"
+#include "FlattenableMap/internal/KeyPathLookup.h"
 #include "FlattenableMap/internal/NumberRules.h"
 #include "FlattenableMap/internal/Outcome.h"
 #include "FlattenableMap/internal/ReadObserver.h"

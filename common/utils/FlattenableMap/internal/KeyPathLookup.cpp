@@ -1,0 +1,426 @@
+#include "FlattenableMap/internal/KeyPathLookup.h"
+
+#include <cstring>
+#include <memory>
+
+#include <FlattenableMap.h>
+#include <TypedValue.h>
+#include <utils/List.h>
+#include <utils/RefBase.h>
+#include <utils/String8.h>
+
+#include "FlattenableMap/internal/ArrayPayload.h"
+#include "FlattenableMap/internal/BracketMatches.h"
+#include "FlattenableMap/internal/ByteScan.h"
+#include "FlattenableMap/internal/HeapCost.h"
+#include "FlattenableMap/internal/Reader.h"
+#include "FlattenableMap/internal/TypeCodes.h"
+
+namespace android {
+namespace maptext {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The quoting rule, written once: reads the byte of a quoted key at `p`
+// (below `end`, not the closing '"') into `byte`; returns where the next one
+// starts, or null when an escape there is not well-formed.
+const char* readQuotedByte(const char* p, const char* end, char* byte) {
+    if (*p != '\\') {
+        *byte = *p;
+        return p + 1;
+    }
+    if (end - p < 2) return nullptr;
+    switch (p[1]) {
+        case '"': *byte = '"'; return p + 2;
+        case '\\': *byte = '\\'; return p + 2;
+        case 'n': *byte = '\n'; return p + 2;
+        case 'r': *byte = '\r'; return p + 2;
+        case 't': *byte = '\t'; return p + 2;
+        case 'x': {
+            if (end - p < 4) return nullptr;
+            const int high = hexDigit(p[2]);
+            const int low = hexDigit(p[3]);
+            if (high < 0 || low < 0) return nullptr;
+            *byte = static_cast<char>(high * 16 + low);
+            return p + 4;
+        }
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+size_t quotedKeyLength(const char* begin, const char* end) {
+    if (begin == end || *begin != '"') return 0;
+    for (const char* p = begin + 1; p != end;) {
+        if (*p == '"') return static_cast<size_t>(p + 1 - begin);
+        char byte;
+        p = readQuotedByte(p, end, &byte);
+        if (p == nullptr) return 0;
+    }
+    return 0;
+}
+
+bool PathKey::quotedMatches(const char* key, size_t length) const {
+    size_t i = 0;
+    for (const char* p = begin; p != end; ++i) {
+        char byte;
+        p = readQuotedByte(p, end, &byte);
+        if (i == length || byte != key[i]) return false;
+    }
+    return i == length;
+}
+
+size_t PathKey::copyBytes(char* out) const {
+    if (!quoted) {
+        std::memcpy(out, begin, static_cast<size_t>(end - begin));
+        return static_cast<size_t>(end - begin);
+    }
+    size_t count = 0;
+    for (const char* p = begin; p != end;) p = readQuotedByte(p, end, &out[count++]);
+    return count;
+}
+
+// An upper bound of what a read charges at its peak, from counts of the
+// bytes that make objects: each entry has its '=', each array element but
+// the last of its array a separator (',' or '\'), and every value is an
+// entry's. Keys, strings and string elements are disjoint stretches of the
+// text, and HeapCost::string(n) is at most 2n + 64.
+bool readCertainlyFits(const char* text, const char* end, size_t budget) {
+    const size_t length = static_cast<size_t>(end - text);
+    if (length <= kReadWholeBytes) return true;
+    // The three counts in one pass over the text.
+    size_t entries = 0;
+    size_t separators = 0;
+    size_t brackets = 0;
+    const char* p = text;
+#if MAPTEXT_WORD_SCANS
+    for (; end - p >= 8; p += 8) {
+        const uint64_t word = words::load(p);
+        entries += words::countMarks(words::equalBytes(word, words::broadcast('=')));
+        separators += words::countMarks(words::equalBytes(word, words::broadcast(',')) |
+                                        words::equalBytes(word, words::broadcast('\\')));
+        brackets += words::countMarks(words::equalBytes(word, words::broadcast('[')));
+    }
+#endif
+    for (; p != end; ++p) {
+        entries += *p == '=' ? 1 : 0;
+        separators += *p == ',' || *p == '\\' ? 1 : 0;
+        brackets += *p == '[' ? 1 : 0;
+    }
+    constexpr size_t kStringSlack = 64;
+    constexpr size_t kList = HeapCost::list<String8>() > HeapCost::list<sp<FlattenableMap>>()
+                                 ? HeapCost::list<String8>()
+                                 : HeapCost::list<sp<FlattenableMap>>();
+    constexpr size_t kNode = HeapCost::listNode<String8>() > HeapCost::listNode<long long>()
+                                 ? HeapCost::listNode<String8>()
+                                 : HeapCost::listNode<long long>();
+    // An element: its node, its string or its map.
+    constexpr size_t kElement = kNode + kStringSlack + HeapCost::mapElement();
+    // An entry: its place, key, pooled value and share of a chunk, and its
+    // value's payload (a string or a list), and the last element of an
+    // array.
+    constexpr size_t kEntry = HeapCost::mapSlot() + HeapCost::kMapSlotsOverhead + kStringSlack +
+                              HeapCost::pooledValue() + kChunkShare + HeapCost::stringValue(0) +
+                              kStringSlack + kList + kElement;
+    // A block of `bytes`, at most (heapBlockCost).
+    const auto block = [](long double bytes) { return bytes + 4096 + 4 * sizeof(size_t); };
+    // The sum in long double, where no count overflows it: the strings, the
+    // entries and elements, the gathered entries as their array grows (old
+    // and new at once, from the room made ahead), the index of brackets, a
+    // chunk of values and what a read takes besides.
+    const long double bound = 2.0L * length + static_cast<long double>(entries) * kEntry +
+                              static_cast<long double>(separators) * kElement +
+                              2 * block((2.0L * entries + 1024 + 16) * sizeof(PendingEntry)) +
+                              block(static_cast<long double>(brackets) * sizeof(size_t)) +
+                              HeapCost::valueChunk() + kFixedReadCost;
+    return bound <= static_cast<long double>(budget);
+}
+
+namespace {
+
+// A new value read from the value text [text, end) of an entry of a map at
+// nesting depth `depth`, as unflatten() reads it.
+sp<TypedValue> readValue(const char* text, const char* end, int depth, ReadState& read) {
+    sp<TypedValue> value = new TypedValue();
+    Reader::parse(*value, text, end, depth, read);
+    return value;
+}
+
+// A new map read from the map text [text, end) at nesting depth `depth`.
+sp<FlattenableMap> readMap(const char* text, const char* end, int depth, ReadState& read) {
+    sp<FlattenableMap> map = new FlattenableMap();
+    Reader::unflattenAt(*map, text, end, depth, read);
+    return map;
+}
+
+// A map to walk as text: [begin, end) read at nesting depth `depth`.
+struct TextMap {
+    const char* begin;
+    const char* end;
+    int depth;
+};
+// An entry's value text [begin, end) in a map at nesting depth `depth`.
+struct TextValue {
+    const char* begin;
+    const char* end;
+    int depth;
+};
+
+// Walks the text itself: each map's entries are found as unflattenAt finds
+// them, the value and map at the end are read as it reads them (quietly,
+// `read`). Nothing else is made.
+class TextSource {
+public:
+    using Map = TextMap;
+    using Value = TextValue;
+
+    explicit TextSource(ReadState& read) : mRead(read) {}
+
+    // The value of the last entry of `map` under `key`, as unflattenAt reads
+    // the map; false when none is read.
+    bool lastValue(const TextMap& map, const PathKey& key, TextValue* value) const {
+        // This library's rule for nesting: such a map is left empty.
+        if (map.depth >= FlattenableMap::kMaxNestingDepth) return false;
+        std::unique_ptr<BracketMatches> matches;
+        bool found = false;
+        for (const char* cursor = map.begin;;) {
+            // Both searches start at the cursor, so that they run side by
+            // side: the first ';' after it ends the value too when it comes
+            // after the '=' and the value is no array (every entry that set()
+            // can store); otherwise it is looked for from where the rule says.
+            const char* const equals = findFirst(cursor, map.end, '=');
+            const char* semicolon = findFirst(cursor, map.end, ';');
+            if (equals == nullptr) break;
+            const size_t keyLength = static_cast<size_t>(equals - cursor);
+            if (keyLength > FlattenableMap::kMaxEntryLength) break;
+            const char* const begin = equals + 1;
+            if ((semicolon != nullptr && semicolon < begin) || (begin != map.end && *begin == '['))
+                semicolon = findFirst(valueEndSearchStart(begin, map.end, matches), map.end, ';');
+            const char* const valueEnd = semicolon != nullptr ? semicolon : map.end;
+            if (semicolon != nullptr &&
+                static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
+                break;
+            }
+            if (key.matches(cursor, keyLength)) {
+                *value = TextValue{begin, valueEnd, map.depth};
+                found = true;
+            }
+            if (semicolon == nullptr) break;
+            cursor = semicolon + 1;
+        }
+        return found;
+    }
+
+    // The type the value reads as: its code, or a string for text outside
+    // the format.
+    static int32_t typeOf(const TextValue& value) {
+        const int32_t code = readTypeCode(value.begin, value.end).code;
+        return findType(code) != nullptr ? code : TypedValue::TYPE_STRING;
+    }
+
+    // The map at `index` of the map array `value`, cut as Reader::parse
+    // cuts it; false, with the number of maps in `count`, when there is none.
+    bool mapAt(const TextValue& value, size_t index, TextMap* map, size_t* count) const {
+        const char* const at = readTypeCode(value.begin, value.end).at;
+        size_t cut = 0;
+        cutElements(value.begin, at, value.end, kSeparatorOf<TypeId::kMapArray>, nullptr, mRead,
+                    [&](const char* b, const char* e) {
+                        if (cut++ != index) return true;
+                        *map = TextMap{b, e, value.depth + 1};
+                        return false;
+                    });
+        *count = cut;
+        return cut > index;
+    }
+
+    sp<TypedValue> valueOf(const TextValue& value) const {
+        return readValue(value.begin, value.end, value.depth, mRead);
+    }
+    sp<FlattenableMap> mapOf(const TextMap& map) const {
+        return readMap(map.begin, map.end, map.depth, mRead);
+    }
+
+private:
+    ReadState& mRead;
+};
+
+// Walks a map read whole: for a text whose read may run over its budget,
+// where only the read itself says what it keeps.
+class MapSource {
+public:
+    using Map = const FlattenableMap*;
+    using Value = const sp<TypedValue>*;
+
+    static bool lastValue(const FlattenableMap* map, const PathKey& key, Value* value) {
+        for (size_t i = 0; i < map->size(); ++i) {
+            const String8& stored = map->keyAt(i);
+            if (key.matches(stored.c_str(), stored.length())) {
+                *value = &map->valueAt(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    static int32_t typeOf(Value value) { return (*value)->mType; }
+    static bool mapAt(Value value, size_t index, Map* map, size_t* count) {
+        const List<sp<FlattenableMap>>* const maps = (*value)->mValue.mapList;
+        size_t i = 0;
+        if (maps != nullptr) {
+            for (const sp<FlattenableMap>& nested : *maps) {
+                if (i++ == index) {
+                    *map = nested.get();
+                    return true;
+                }
+            }
+        }
+        *count = i;
+        return false;
+    }
+    static sp<TypedValue> valueOf(Value value) { return *value; }
+    static sp<FlattenableMap> mapOf(Map map) { return const_cast<FlattenableMap*>(map); }
+};
+
+// The walk along a path, over either source.
+template <typename Source>
+class PathWalk {
+public:
+    using Map = typename Source::Map;
+    using Value = typename Source::Value;
+
+    PathWalk(const Source& source, const char* path, const char* pathEnd, PathFailureSink* sink)
+        : mSource(source), mPath(path), mPathEnd(pathEnd), mSink(sink) {}
+
+    // Follows the path from `at`, where a key of `map` starts.
+    bool find(const Map& map, const char* at, const PathStep* outer, PathTarget* target) {
+        if (at != mPathEnd && *at == '"') {
+            const size_t length = quotedKeyLength(at, mPathEnd);
+            if (length == 0) {
+                PathFailure failure{};
+                failure.at = offset(at);
+                failure.why = PathStop::kKeyNotQuoted;
+                failure.outer = outer;
+                report(failure);
+                return false;
+            }
+            const PathKey key{at + 1, at + length - 1, true};
+            return findAfterKey(map, key, at, at + length, outer, target);
+        }
+        // A bare key ends at the path's end or at one of its '['.
+        for (const char* stop = findFirst(at, mPathEnd, '[');;
+             stop = findFirst(stop + 1, mPathEnd, '[')) {
+            const char* const keyEnd = stop != nullptr ? stop : mPathEnd;
+            if (findAfterKey(map, PathKey{at, keyEnd, false}, at, keyEnd, outer, target))
+                return true;
+            if (stop == nullptr) return false;
+        }
+    }
+
+private:
+    // The entry `key` of `map`, written from `keyStart`; the path goes on at
+    // `at`.
+    bool findAfterKey(const Map& map, const PathKey& key, const char* keyStart, const char* at,
+                      const PathStep* outer, PathTarget* target) {
+        PathFailure failure{};
+        failure.outer = outer;
+        failure.key = key;
+        Value value{};
+        if (!mSource.lastValue(map, key, &value)) {
+            failure.at = offset(keyStart);
+            failure.why = PathStop::kNoKey;
+            report(failure);
+            return false;
+        }
+        if (at == mPathEnd) {
+            target->value = mSource.valueOf(value);
+            return true;
+        }
+        // "[<index>]", at most nine digits.
+        const char* close = at + 1;
+        while (close < mPathEnd && isDigit(*close)) ++close;
+        failure.at = offset(at);
+        if (*at != '[' || close == at + 1 || close == mPathEnd || *close != ']' ||
+            close - at > 10) {
+            failure.why = PathStop::kNoIndexNorEnd;
+            report(failure);
+            return false;
+        }
+        failure.type = mSource.typeOf(value);
+        if (failure.type != TypedValue::TYPE_MAP_ARRAY) {
+            failure.why = PathStop::kNotMapArray;
+            report(failure);
+            return false;
+        }
+        size_t index = 0;
+        for (const char* p = at + 1; p != close; ++p) index = index * 10 + (*p - '0');
+        failure.index = index;
+        Map nested{};
+        if (!mSource.mapAt(value, index, &nested, &failure.maps)) {
+            failure.why = PathStop::kNoMapAtIndex;
+            report(failure);
+            return false;
+        }
+        const char* const after = close + 1;
+        if (after == mPathEnd) {
+            target->map = mSource.mapOf(nested);
+            return true;
+        }
+        if (*after != '.') {
+            failure.at = offset(after);
+            failure.why = PathStop::kNoDotNorEnd;
+            report(failure);
+            return false;
+        }
+        const PathStep step{outer, key, index};
+        return find(nested, after + 1, &step, target);
+    }
+
+    size_t offset(const char* p) const { return static_cast<size_t>(p - mPath); }
+    void report(const PathFailure& failure) {
+        if (mSink != nullptr) mSink->fail(failure);
+    }
+
+    const Source& mSource;
+    const char* mPath;
+    const char* mPathEnd;
+    PathFailureSink* mSink;
+};
+
+}  // namespace
+
+PathTarget lookUpPath(const char* text, const char* end, const char* path, const char* pathEnd,
+                      ReadBound bound, PathFailureSink* sink) {
+    PathTarget target;
+    const bool bounded = bound == ReadBound::kHeapBudget;
+    ReadState read(ReadState::Quiet{bounded}, text, end);
+    if (bounded && !readCertainlyFits(text, end, read.budget())) {
+        // Only the read itself says where it runs out: the whole map is read
+        // (quietly, as unflatten() reads it) and walked.
+        const sp<FlattenableMap> whole = readMap(text, end, 0, read);
+        const MapSource source;
+        PathWalk<MapSource>(source, path, pathEnd, sink).find(whole.get(), path, nullptr, &target);
+        return target;
+    }
+    const TextSource source(read);
+    PathWalk<TextSource>(source, path, pathEnd, sink)
+        .find(TextMap{text, end, 0}, path, nullptr, &target);
+    return target;
+}
+
+}  // namespace maptext
+
+sp<TypedValue> FlattenableMap::valueAtPath(const String8& text, const char* path) {
+    const char* const end = maptext::textEnd(text);
+    return maptext::lookUpPath(text.c_str(), end, path, path + std::strlen(path),
+                               maptext::ReadBound::kHeapBudget, nullptr)
+        .value;
+}
+
+}  // namespace android
