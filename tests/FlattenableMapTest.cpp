@@ -59,10 +59,13 @@ TEST(FlattenableMapTest, MapTextHoldsTheEntriesInKeyOrder) {
 
 // Texts are the same whatever their length against the writer's buffer: a
 // few hundred bytes (held without an allocation) and past them, up to several
-// growths, at the top level and inside a map array.
+// growths, at the top level and inside a map array; around the length from
+// which the outermost text is written in the result's own bytes, and through
+// several growths there.
 TEST(FlattenableMapTest, MapTextsOfEveryLengthAreWhole) {
-    const size_t lengths[] = {0,   1,   200, 241, 242, 243, 244, 245, 253,
-                              254, 255, 256, 257, 511, 512, 513, 5000};
+    const size_t lengths[] = {0,    1,    200,  241,  242,  243,  244,  245,  253,   254,
+                              255,  256,  257,  511,  512,  513,  2017, 2018, 4062,  4063,
+                              4064, 4095, 4096, 4097, 5000, 8191, 8192, 8193, 100000};
     for (const size_t length : lengths) {
         SCOPED_TRACE(length);
         const std::string payload(length, 'v');
@@ -711,6 +714,15 @@ TEST(FlattenableMapTest, DerivedMapsAreWrittenThroughTheirOverride) {
     outer->set("m", maps);
     EXPECT_EQ(str(outer->flatten()),
               "m=[y=3@1986621044\\tag=1@1986621044;x=2@1986621044]@1634689642");
+
+    // The same when the text the override takes from the base, and the
+    // outer text, are long enough to be written in their result's own bytes.
+    const std::string payload(5000, 'v');
+    derived->set("w", payload.c_str());
+    EXPECT_EQ(str(derived->flatten()),
+              "tag=1@1986621044;w=" + payload + "@1987277938;x=2@1986621044");
+    EXPECT_EQ(str(outer->flatten()), "m=[y=3@1986621044\\tag=1@1986621044;w=" + payload +
+                                         "@1987277938;x=2@1986621044]@1634689642");
 }
 
 // Maps of every type, nested, survive flatten and unflatten.

@@ -119,6 +119,22 @@ TEST(TypedValueTest, Uint64ElementsSurviveTheSignedForm) {
     EXPECT_EQ(valuesOf(back), valuesOf(list));
 }
 
+// A value's text is whole whatever its length against the writer's buffer:
+// held in the buffer's own bytes, on the heap, and from the length on which
+// it is written in the result's own bytes, through several growths there.
+TEST(TypedValueTest, ValueTextsOfEveryLengthAreWhole) {
+    const size_t lengths[] = {0, 1, 21, 244, 245, 246, 4084, 4085, 4086, 4096, 8180, 100000};
+    for (const size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const std::string payload(length, 'v');
+        const sp<TypedValue> value = parse(payload + "@1987277938");
+        const String8 text = value->flatten();
+        EXPECT_EQ(text.length(), length + 11);
+        EXPECT_EQ(str(text), payload + "@1987277938");
+        EXPECT_EQ(str(value->toString()), payload);
+    }
+}
+
 // 64-bit integers are written as printf's "%lld" writes them, at each length
 // where the writing changes: 32 bits, one and two chunks of nine digits.
 TEST(TypedValueTest, Int64ValuesAreWrittenAsPrintfLld) {

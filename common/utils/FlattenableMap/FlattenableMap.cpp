@@ -336,10 +336,10 @@ String8 FlattenableMap::flatten() {
     ++nesting.depth;
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
-    maptext::TextBuffer out(mMap.size() * kTypicalEntryLength);
+    maptext::TextBuffer out(mMap.size() * kTypicalEntryLength, maptext::TextBuffer::kForText);
     appendText(out);
     --nesting.depth;
-    return out.toString8();
+    return out.takeText();
 }
 
 // The text the map's own (virtual) flatten() returns, so that a derived class

@@ -330,9 +330,9 @@ void TypedValue::appendText(TextBuffer& out, const char* key) const {
 
 String8 TypedValue::flatten() const {
     const maptext::OutermostWrite write(maptext::tFlattenNesting);
-    TextBuffer out(32);
+    TextBuffer out(32, TextBuffer::kForText);
     appendText(out);
-    return out.toString8();
+    return out.takeText();
 }
 
 // The value text before its last '@', which flatten() always writes: the

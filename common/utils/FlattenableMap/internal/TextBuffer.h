@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include <utils/String8.h>
@@ -36,16 +37,31 @@ inline void copyBytes(char* to, const char* from, size_t length) {
 // call. The first kInlineCapacity bytes are the buffer's own, so the text of
 // a small map or of a value needs no allocation. Out of memory ends the
 // process, as on the platform.
+//
+// A buffer made kForText writes a text that needs kInPlaceCapacity bytes or
+// more straight into the bytes of the String8 that takeText() returns
+// (String8::lockBuffer()), so that no copy is made at the end; a shorter
+// text stays in the buffer's bytes and takeText() copies it, which costs less
+// than taking and then shrinking a string's storage.
 class TextBuffer {
 public:
     static constexpr size_t kInlineCapacity = 256;
+    static constexpr size_t kInPlaceCapacity = 4096;
 
-    // An empty buffer with room for `capacity` bytes (at least kInlineCapacity).
-    explicit TextBuffer(size_t capacity) {
+    enum Use { kForBytes, kForText };
+
+    // An empty buffer with room for `capacity` bytes (at least
+    // kInlineCapacity); takeText() may be called on it once when `use` is
+    // kForText.
+    explicit TextBuffer(size_t capacity, Use use = kForBytes) : mForText(use == kForText) {
         if (capacity > kInlineCapacity) grow(capacity);
     }
     ~TextBuffer() {
-        if (mBegin != mInline) std::free(mBegin);
+        if (mInText) {
+            releaseText();
+        } else if (mBegin != mInline) {
+            std::free(mBegin);
+        }
     }
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
@@ -75,13 +91,27 @@ public:
     // The bytes written so far.
     String8 toString8() const { return String8(mBegin, static_cast<size_t>(mEnd - mBegin)); }
 
+    // For a buffer made kForText: the bytes written so far, without a copy
+    // when they are in a string's bytes already. Called once, after the last
+    // append.
+    String8 takeText();
+
 private:
-    // Doubles the capacity, or makes room for `needed` more bytes if that is more.
+    // Doubles the capacity, or makes room for `needed` more bytes if that is
+    // more; for a buffer made kForText, in the text's bytes from
+    // kInPlaceCapacity on.
     void grow(size_t needed);
+    // Moves the bytes into the text's storage, made `capacity` bytes.
+    void growInText(size_t capacity);
+    // Ends writing into the text's bytes: its length becomes size().
+    void releaseText();
 
     char* mBegin = mInline;
     char* mEnd = mInline;
     char* mLimit = mInline + kInlineCapacity;
+    const bool mForText;
+    bool mInText = false;          // the bytes are mText's, taken by lockBuffer()
+    std::optional<String8> mText;  // made when the bytes move into it
     char mInline[kInlineCapacity];
 };
 
