@@ -725,6 +725,61 @@ TEST(FlattenableMapTest, DerivedMapsAreWrittenThroughTheirOverride) {
                                          "@1987277938;x=2@1986621044]@1634689642");
 }
 
+// flatten() checks the text a map of a map array gives (its override's, here
+// set after set() took the map) as it writes it: the brackets at every place
+// of the text's eight-byte words, runs of them within one word, a zero byte
+// (which ends the text, as for any string) and a '\'. A text that would not
+// read back is written as an empty map with one warning line.
+TEST(FlattenableMapTest, TheElementCheckSeesEveryByteOfAMapsText) {
+    class Fixed : public FlattenableMap {
+    public:
+        String8 flatten() override { return text; }
+        String8 text{"k=1@1986621044"};
+    };
+    const std::string unbalanced = "its brackets do not balance";
+    const std::string backslash = "a key or string in it holds \\";
+    const struct {
+        std::string text;
+        std::string written;  // as the element; "" when written empty
+        std::string reason;   // of the warning line; "" for none
+    } cases[] = {
+        {"k=1@1986621044", "k=1@1986621044", ""},
+        {"k=[a]@1987277938", "k=[a]@1987277938", ""},
+        {"k=[[[[[[[[[[]]]]]]]]]]@1987277938", "k=[[[[[[[[[[]]]]]]]]]]@1987277938", ""},
+        {"k=]]]]]]]][[[[[[[[@1987277938", "", unbalanced},
+        {"k=01234567][@1987277938", "", unbalanced},
+        {"k=0123456[]][@1987277938", "", unbalanced},
+        {"k=012345[[[[[[]]]]]]]@1987277938", "", unbalanced},
+        {"k=01234567890123[@1987277938", "", unbalanced},
+        {"k=0123456789012]@1987277938", "", unbalanced},
+        {"k=0123456789012[]@1987277938", "k=0123456789012[]@1987277938", ""},
+        {std::string("k=1@1986621044\0]]", 17), "k=1@1986621044", ""},
+        {std::string("k=[\0]", 5), "", unbalanced},
+        {std::string("k=01234[5\0]@1987277938", 22), "", unbalanced},
+        {"k=a\\b@1987277938", "", backslash},
+        {"k=0123456789abcdef\\@1987277938", "", backslash},
+        {"k=[a=1@1986621044\\b=2@1986621044]@1634689642",
+         "k=[a=1@1986621044\\b=2@1986621044]@1634689642", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        sp<Fixed> inner = new Fixed();
+        List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+        sp<FlattenableMap> outer = new FlattenableMap();
+        outer->set("m", maps);
+        ASSERT_TRUE(outer->contains("m"));
+        inner->text = s8(c.text);
+        LogCapture log;
+        EXPECT_EQ(str(outer->flatten()), "m=[" + c.written + "]@1634689642");
+        std::vector<LogLine> lines;
+        if (!c.reason.empty()) {
+            lines.push_back(warning("Map 0 of map array \"m\" would not read back (" + c.reason +
+                                    "), written as an empty map"));
+        }
+        EXPECT_EQ(log.lines(), lines);
+    }
+}
+
 // Maps of every type, nested, survive flatten and unflatten.
 TEST(FlattenableMapTest, EveryTypeRoundTrips) {
     auto fill = [](FlattenableMap& map) {

@@ -144,6 +144,72 @@ const char* whyElementWouldNotReadBack(const char* text, const char* end) {
     return nullptr;
 }
 
+// What appendElementBytes() saw of the bytes it wrote.
+struct WrittenElement {
+    bool bracketsBalance;  // as bracketsBalance() of the bytes would tell
+    bool backslash;        // the bytes hold a '\'
+};
+
+// Appends the bytes of `text` up to its first zero byte (as appendCText()),
+// and tells, counted while they are written, whether their brackets balance
+// and whether they hold a '\': whyElementWouldNotReadBack() without a scan
+// of its own, but for the texts that hold a '\' (maps of a map array in the
+// map). Eight bytes at a time: a word without any of '\0', '[', ']' and '\'
+// is copied as it is.
+WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text) {
+    const size_t length = text.length();  // a call on the platform: asked once
+    const char* p = text.c_str();
+    const char* const end = p + length;
+    char* to = out.room(length);
+    size_t depth = 0;
+    bool belowZero = false;
+    bool backslash = false;
+    const auto bracket = [&depth, &belowZero](char byte) {
+        if (byte == '[') {
+            ++depth;
+        } else if (depth == 0) {
+            belowZero = true;
+        } else {
+            --depth;
+        }
+    };
+#if MAPTEXT_WORD_SCANS
+    namespace words = maptext::words;
+    const uint64_t opening = words::broadcast('[');
+    const uint64_t closing = words::broadcast(']');
+    const uint64_t backslashes = words::broadcast('\\');
+    for (; end - p >= 8; p += 8, to += 8) {
+        const uint64_t word = words::load(p);
+        std::memcpy(to, &word, sizeof word);
+        const uint64_t opens = words::equalBytes(word, opening);
+        const uint64_t closes = words::equalBytes(word, closing);
+        const uint64_t zeros = words::equalBytes(word, 0);
+        const uint64_t marks = opens | closes;
+        if ((marks | zeros | words::equalBytes(word, backslashes)) == 0) continue;
+        if (zeros != 0) break;  // the bytes before the zero are taken one by one
+        backslash = backslash || words::equalBytes(word, backslashes) != 0;
+        if (closes == 0) {
+            depth += words::countMarks(opens);
+        } else if (opens == 0 && words::countMarks(closes) <= depth) {
+            depth -= words::countMarks(closes);
+        } else {
+            for (uint64_t left = marks; left != 0; left &= left - 1)
+                bracket(p[words::firstMarked(left)]);
+        }
+    }
+#endif
+    for (; p != end && *p != '\0'; ++p, ++to) {
+        *to = *p;
+        if (*p == '[' || *p == ']') {
+            bracket(*p);
+        } else if (*p == '\\') {
+            backslash = true;
+        }
+    }
+    out.commit(to);
+    return {!belowZero && depth == 0, backslash};
+}
+
 // The rule above for map arrays given to set(), checked once here, so that a
 // caller hears of a map that flatten() would write empty. Each map is written
 // without log lines of its own; false (and the refusal line) when one would
@@ -349,9 +415,14 @@ String8 FlattenableMap::flatten() {
 // caller's and may change after set().
 void FlattenableMap::appendElementText(maptext::TextBuffer& out, size_t index, const char* key) {
     const size_t start = out.size();
-    maptext::appendCText(out, flatten());
-    const char* const reason =
-        whyElementWouldNotReadBack(out.data() + start, out.data() + out.size());
+    const WrittenElement written = appendElementBytes(out, flatten());
+    const char* reason = nullptr;
+    if (!written.bracketsBalance) {
+        reason = maptext::kBracketsDoNotBalance;
+    } else if (written.backslash &&
+               !backslashesAreTheFormats(out.data() + start, out.data() + out.size())) {
+        reason = maptext::kBackslashInKeyOrString;
+    }
     if (reason != nullptr) {
         out.truncate(start);
         maptext::FlattenNesting& nesting = tFlattenNesting;
