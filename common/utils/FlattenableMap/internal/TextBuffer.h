@@ -18,11 +18,15 @@
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
-// Copies `length` bytes from `from` to `to`, which do not overlap; short
-// copies, the most common, in two overlapping moves of a fixed size instead
-// of a call. Neither move reads or writes outside the `length` bytes.
+// Copies `length` bytes from `from` to `to`, which do not overlap; copies of
+// up to 32 bytes, the most common (keys, strings), in two overlapping moves
+// of a fixed size instead of a call. Neither move reads or writes outside the
+// `length` bytes.
 inline void copyBytes(char* to, const char* from, size_t length) {
-    if (length >= 8 && length <= 16) {
+    if (length > 16 && length <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + length - 16, from + length - 16, 16);
+    } else if (length >= 8 && length <= 16) {
         std::memcpy(to, from, 8);
         std::memcpy(to + length - 8, from + length - 8, 8);
     } else if (length >= 4 && length < 8) {
