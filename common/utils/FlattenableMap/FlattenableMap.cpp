@@ -181,19 +181,25 @@ WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text)
     for (; end - p >= 8; p += 8, to += 8) {
         const uint64_t word = words::load(p);
         std::memcpy(to, &word, sizeof word);
+        // '[', '\\' and ']' are the bytes 0x5B to 0x5D: one range test finds
+        // all three, and one more any zero byte (marking, besides, some
+        // bytes after a zero, which ends the text anyway).
+        const uint64_t low = word & words::kLow7;
+        const uint64_t marked =
+            (((words::kOnes * (127 + 0x5E) - low) & ~word & (low + words::kOnes * (127 - 0x5A))) |
+             ((word - words::kOnes) & ~word)) &
+            ~words::kLow7;
+        if (marked == 0) continue;
+        if (words::equalBytes(word, 0) != 0) break;  // the bytes before the zero one by one
         const uint64_t opens = words::equalBytes(word, opening);
         const uint64_t closes = words::equalBytes(word, closing);
-        const uint64_t zeros = words::equalBytes(word, 0);
-        const uint64_t marks = opens | closes;
-        if ((marks | zeros | words::equalBytes(word, backslashes)) == 0) continue;
-        if (zeros != 0) break;  // the bytes before the zero are taken one by one
         backslash = backslash || words::equalBytes(word, backslashes) != 0;
         if (closes == 0) {
             depth += words::countMarks(opens);
         } else if (opens == 0 && words::countMarks(closes) <= depth) {
             depth -= words::countMarks(closes);
         } else {
-            for (uint64_t left = marks; left != 0; left &= left - 1)
+            for (uint64_t left = opens | closes; left != 0; left &= left - 1)
                 bracket(p[words::firstMarked(left)]);
         }
     }
