@@ -135,6 +135,26 @@ TEST(TypedValueTest, ValueTextsOfEveryLengthAreWhole) {
     }
 }
 
+// 32-bit integers are written as printf's "%d" writes them, at each number
+// of digits and on both sides of each power of ten.
+TEST(TypedValueTest, Int32ValuesAreWrittenAsPrintfD) {
+    std::vector<int32_t> values = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int64_t power = 1; power <= INT32_MAX; power *= 10) {
+        for (const int64_t v : {power - 1, power, power + 1, 2 * power + 3, 9 * power}) {
+            if (v > INT32_MAX) continue;
+            values.push_back(static_cast<int32_t>(v));
+            values.push_back(static_cast<int32_t>(-v));
+        }
+    }
+    for (const int32_t v : values) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%d@%d", v, TypedValue::TYPE_INT32);
+        sp<TypedValue> value = valueOf(TypedValue::TYPE_INT32);
+        value->mValue.int32Value = v;
+        EXPECT_EQ(str(value->flatten()), want);
+    }
+}
+
 // 64-bit integers are written as printf's "%lld" writes them, at each length
 // where the writing changes: 32 bits, one and two chunks of nine digits.
 TEST(TypedValueTest, Int64ValuesAreWrittenAsPrintfLld) {

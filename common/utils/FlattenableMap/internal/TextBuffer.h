@@ -149,6 +149,37 @@ inline char* writeNineDigits(char* to, uint32_t value) {
     return to + 9;
 }
 
+// The number of decimal digits of `value` (1 for 0).
+inline size_t digitCount(uint32_t value) {
+    if (value < 100000) {
+        if (value < 100) return value < 10 ? 1 : 2;
+        if (value < 1000) return 3;
+        return value < 10000 ? 4 : 5;
+    }
+    if (value < 10000000) return value < 1000000 ? 6 : 7;
+    if (value < 100000000) return 8;
+    return value < 1000000000 ? 9 : 10;
+}
+
+// Writes the digits of `value`, without leading zeros (one "0" for 0), and
+// returns their end: from the last two on, two at a time.
+inline char* writeDigits(char* to, uint32_t value) {
+    char* const end = to + digitCount(value);
+    char* p = end;
+    while (value >= 100) {
+        const uint32_t pair = value % 100;
+        value /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs.bytes + 2 * pair, 2);
+    }
+    if (value >= 10) {
+        std::memcpy(p - 2, kDigitPairs.bytes + 2 * value, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
 }  // namespace decimal
 
 // `value` in signed decimal, as printf's "%d" / "%lld" write it.
@@ -157,7 +188,14 @@ void appendInteger(TextBuffer& out, Integer value) {
     constexpr size_t kMaxDigits = 24;
     char* p = out.room(kMaxDigits);
     if constexpr (sizeof(Integer) <= sizeof(uint32_t)) {
-        out.commit(std::to_chars(p, p + kMaxDigits, value).ptr);
+        uint32_t magnitude = static_cast<uint32_t>(value);
+        if constexpr (std::is_signed_v<Integer>) {
+            if (value < 0) {
+                *p++ = '-';
+                magnitude = uint32_t{0} - magnitude;
+            }
+        }
+        out.commit(decimal::writeDigits(p, magnitude));
     } else {
         // Magnitudes of more than 32 bits are cut into nine-digit chunks, so
         // that at most two divisions are of 64-bit values (on 32-bit ARM each
@@ -170,16 +208,16 @@ void appendInteger(TextBuffer& out, Integer value) {
         }
         constexpr uint32_t kChunk = 1000000000;
         if (magnitude <= UINT32_MAX) {
-            out.commit(std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(magnitude)).ptr);
+            out.commit(decimal::writeDigits(p, static_cast<uint32_t>(magnitude)));
             return;
         }
         const uint64_t high = magnitude / kChunk;
         const uint32_t low = static_cast<uint32_t>(magnitude - high * kChunk);
         if (high <= UINT32_MAX) {
-            p = std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(high)).ptr;
+            p = decimal::writeDigits(p, static_cast<uint32_t>(high));
         } else {
             const uint64_t top = high / kChunk;  // below 19
-            p = std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(top)).ptr;
+            p = decimal::writeDigits(p, static_cast<uint32_t>(top));
             p = decimal::writeNineDigits(p, static_cast<uint32_t>(high - top * kChunk));
         }
         out.commit(decimal::writeNineDigits(p, low));
