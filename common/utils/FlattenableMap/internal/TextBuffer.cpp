@@ -53,8 +53,7 @@ void TextBuffer::releaseText() {
     mText->unlockBuffer(static_cast<size_t>(mEnd - mBegin));
 }
 
-String8 TextBuffer::takeText() {
-    if (!mInText) return toString8();
+String8 TextBuffer::takeLockedText() {
     releaseText();
     mInText = false;
     mBegin = mEnd = mInline;

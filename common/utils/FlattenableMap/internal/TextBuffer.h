@@ -98,7 +98,7 @@ public:
     // For a buffer made kForText: the bytes written so far, without a copy
     // when they are in a string's bytes already. Called once, after the last
     // append.
-    String8 takeText();
+    String8 takeText() { return mInText ? takeLockedText() : toString8(); }
 
 private:
     // Doubles the capacity, or makes room for `needed` more bytes if that is
@@ -109,6 +109,8 @@ private:
     void growInText(size_t capacity);
     // Ends writing into the text's bytes: its length becomes size().
     void releaseText();
+    // takeText() when the bytes are the text's.
+    String8 takeLockedText();
 
     char* mBegin = mInline;
     char* mEnd = mInline;
