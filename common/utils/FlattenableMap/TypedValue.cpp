@@ -257,74 +257,132 @@ TypedValue::~TypedValue() {
     }
 }
 
-// A null string or list pointer writes as an empty string or array, a null
-// map in a map array as an empty map.
-void TypedValue::appendText(TextBuffer& out, const char* key) const {
+namespace {
+
+// The most bytes the text of a single value other than a string takes: its
+// number, float or boolean, then '@' and the ten digits of its type code.
+constexpr size_t kMaxSingleTextLength =
+    std::max(maptext::kMaxIntegerTextLength, maptext::kMaxFloatTextLength) +
+    sizeof(maptext::TypeCodeText::bytes);
+
+// Writes '@' and the ten digits of the code of kId at `to`; returns the end.
+template <TypeId kId>
+char* writeTypeCode(char* to) {
+    constexpr size_t kLength = sizeof(maptext::TypeCodeText::bytes);
+    maptext::copyBytes(to, maptext::typeOf(kId).text.bytes, kLength);
+    return to + kLength;
+}
+
+// Appends the text of the array `value` of type `type`; each map of a map
+// array by `appendMap(out, map, index)`, which is not called for a null map.
+// Out of line, so that the single values' path stays short.
+template <typename AppendMap>
+__attribute__((noinline)) void appendArrayText(TextBuffer& out, const TypedValue& value,
+                                               TypeId type, AppendMap appendMap) {
     using maptext::appendElements;
     using maptext::appendInteger;
     using maptext::appendTypeCode;
     using maptext::kSeparatorOf;
-    TypeId type;
-    if (!maptext::findTypeId(mType, &type))
-        __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
     switch (type) {
         case TypeId::kInt32:
-            appendInteger(out, mValue.int32Value);
-            appendTypeCode<TypeId::kInt32>(out);
-            break;
         case TypeId::kInt64:
-            appendInteger(out, mValue.int64Value);
-            appendTypeCode<TypeId::kInt64>(out);
-            break;
         case TypeId::kFloat:
-            maptext::appendFloat(out, mValue.floatValue);
-            appendTypeCode<TypeId::kFloat>(out);
-            break;
         case TypeId::kBool:
-            if (mValue.boolValue) {
-                out.append("true", 4);
-            } else {
-                out.append("false", 5);
-            }
-            appendTypeCode<TypeId::kBool>(out);
-            break;
-        case TypeId::kString:
-            if (mValue.stringValue != nullptr) maptext::appendCText(out, *mValue.stringValue);
-            appendTypeCode<TypeId::kString>(out);
-            break;
+        case TypeId::kString: break;  // not arrays: TypedValue::appendText writes them
         case TypeId::kInt32Array:
-            appendElements(out, mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
+            appendElements(out, value.mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
                            [](TextBuffer& o, int e) { appendInteger(o, e); });
             appendTypeCode<TypeId::kInt32Array>(out);
             break;
         case TypeId::kInt64Array:
-            appendElements(out, mValue.int64List, kSeparatorOf<TypeId::kInt64Array>,
+            appendElements(out, value.mValue.int64List, kSeparatorOf<TypeId::kInt64Array>,
                            [](TextBuffer& o, long long e) { appendInteger(o, e); });
             appendTypeCode<TypeId::kInt64Array>(out);
             break;
         case TypeId::kUint64Array:
             // Written in the signed form: 2^63 and above read as negative.
-            appendElements(out, mValue.uint64List, kSeparatorOf<TypeId::kUint64Array>,
+            appendElements(out, value.mValue.uint64List, kSeparatorOf<TypeId::kUint64Array>,
                            [](TextBuffer& o, unsigned long long e) {
                                appendInteger(o, static_cast<long long>(e));
                            });
             appendTypeCode<TypeId::kUint64Array>(out);
             break;
         case TypeId::kStringArray:
-            appendElements(out, mValue.stringList, kSeparatorOf<TypeId::kStringArray>,
+            appendElements(out, value.mValue.stringList, kSeparatorOf<TypeId::kStringArray>,
                            [](TextBuffer& o, const String8& e) { maptext::appendCText(o, e); });
             appendTypeCode<TypeId::kStringArray>(out);
             break;
         case TypeId::kMapArray: {
             size_t index = 0;
-            appendElements(out, mValue.mapList, kSeparatorOf<TypeId::kMapArray>,
-                           [&index, key](TextBuffer& o, const sp<FlattenableMap>& map) {
-                               if (map != nullptr) map->appendElementText(o, index, key);
+            appendElements(out, value.mValue.mapList, kSeparatorOf<TypeId::kMapArray>,
+                           [&index, &appendMap](TextBuffer& o, const sp<FlattenableMap>& map) {
+                               if (map != nullptr) appendMap(o, *map, index);
                                ++index;
                            });
         }
             appendTypeCode<TypeId::kMapArray>(out);
             break;
+    }
+}
+
+}  // namespace
+
+// A null string or list pointer writes as an empty string or array, a null
+// map in a map array as an empty map. A single value takes one reservation
+// of room for its whole text.
+void TypedValue::appendText(TextBuffer& out, const char* key) const {
+    using maptext::writeInteger;
+    TypeId type;
+    if (!maptext::findTypeId(mType, &type))
+        __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
+    switch (type) {
+        case TypeId::kInt32: {
+            char* const p = writeInteger(out.room(kMaxSingleTextLength), mValue.int32Value);
+            out.commit(writeTypeCode<TypeId::kInt32>(p));
+            return;
+        }
+        case TypeId::kInt64: {
+            char* const p = writeInteger(out.room(kMaxSingleTextLength), mValue.int64Value);
+            out.commit(writeTypeCode<TypeId::kInt64>(p));
+            return;
+        }
+        case TypeId::kFloat: {
+            char* const p =
+                maptext::writeGeneralFloat(out.room(kMaxSingleTextLength), mValue.floatValue);
+            out.commit(writeTypeCode<TypeId::kFloat>(p));
+            return;
+        }
+        case TypeId::kBool: {
+            char* p = out.room(kMaxSingleTextLength);
+            if (mValue.boolValue) {
+                std::memcpy(p, "true", 4);
+                p += 4;
+            } else {
+                std::memcpy(p, "false", 5);
+                p += 5;
+            }
+            out.commit(writeTypeCode<TypeId::kBool>(p));
+            return;
+        }
+        case TypeId::kString: {
+            const String8* const text = mValue.stringValue;
+            const size_t length =
+                text != nullptr ? static_cast<size_t>(maptext::textEnd(*text) - text->c_str()) : 0;
+            char* const p = out.room(length + sizeof(maptext::TypeCodeText::bytes));
+            if (length != 0) maptext::copyBytes(p, text->c_str(), length);
+            out.commit(writeTypeCode<TypeId::kString>(p + length));
+            return;
+        }
+        case TypeId::kInt32Array:
+        case TypeId::kInt64Array:
+        case TypeId::kUint64Array:
+        case TypeId::kStringArray:
+        case TypeId::kMapArray:
+            appendArrayText(out, *this, type,
+                            [key](TextBuffer& o, FlattenableMap& map, size_t index) {
+                                map.appendElementText(o, index, key);
+                            });
+            return;
     }
 }
 

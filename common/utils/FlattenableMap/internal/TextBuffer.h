@@ -184,20 +184,22 @@ inline char* writeDigits(char* to, uint32_t value) {
 
 }  // namespace decimal
 
-// `value` in signed decimal, as printf's "%d" / "%lld" write it.
+// The most bytes writeInteger() writes.
+inline constexpr size_t kMaxIntegerTextLength = 20;
+
+// Writes `value` in signed decimal, as printf's "%d" / "%lld" write it, at
+// `to`, which has room for kMaxIntegerTextLength bytes, and returns the end.
 template <typename Integer>
-void appendInteger(TextBuffer& out, Integer value) {
-    constexpr size_t kMaxDigits = 24;
-    char* p = out.room(kMaxDigits);
+char* writeInteger(char* to, Integer value) {
     if constexpr (sizeof(Integer) <= sizeof(uint32_t)) {
         uint32_t magnitude = static_cast<uint32_t>(value);
         if constexpr (std::is_signed_v<Integer>) {
             if (value < 0) {
-                *p++ = '-';
+                *to++ = '-';
                 magnitude = uint32_t{0} - magnitude;
             }
         }
-        out.commit(decimal::writeDigits(p, magnitude));
+        return decimal::writeDigits(to, magnitude);
     } else {
         // Magnitudes of more than 32 bits are cut into nine-digit chunks, so
         // that at most two divisions are of 64-bit values (on 32-bit ARM each
@@ -205,25 +207,29 @@ void appendInteger(TextBuffer& out, Integer value) {
         using Unsigned = std::make_unsigned_t<Integer>;
         Unsigned magnitude = static_cast<Unsigned>(value);
         if (value < 0) {
-            *p++ = '-';
+            *to++ = '-';
             magnitude = Unsigned{0} - magnitude;
         }
         constexpr uint32_t kChunk = 1000000000;
-        if (magnitude <= UINT32_MAX) {
-            out.commit(decimal::writeDigits(p, static_cast<uint32_t>(magnitude)));
-            return;
-        }
+        if (magnitude <= UINT32_MAX)
+            return decimal::writeDigits(to, static_cast<uint32_t>(magnitude));
         const uint64_t high = magnitude / kChunk;
         const uint32_t low = static_cast<uint32_t>(magnitude - high * kChunk);
         if (high <= UINT32_MAX) {
-            p = decimal::writeDigits(p, static_cast<uint32_t>(high));
+            to = decimal::writeDigits(to, static_cast<uint32_t>(high));
         } else {
             const uint64_t top = high / kChunk;  // below 19
-            p = decimal::writeDigits(p, static_cast<uint32_t>(top));
-            p = decimal::writeNineDigits(p, static_cast<uint32_t>(high - top * kChunk));
+            to = decimal::writeDigits(to, static_cast<uint32_t>(top));
+            to = decimal::writeNineDigits(to, static_cast<uint32_t>(high - top * kChunk));
         }
-        out.commit(decimal::writeNineDigits(p, low));
+        return decimal::writeNineDigits(to, low);
     }
+}
+
+// `value` in signed decimal, as printf's "%d" / "%lld" write it.
+template <typename Integer>
+void appendInteger(TextBuffer& out, Integer value) {
+    out.commit(writeInteger(out.room(kMaxIntegerTextLength), value));
 }
 
 // `value` as printf's "%g" writes the float widened to double (FloatText.h).
