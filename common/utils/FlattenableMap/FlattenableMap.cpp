@@ -269,6 +269,21 @@ bool stringsReadBack(const TypedValue& value, const char* key) {
     return false;
 }
 
+// The text that `write(out)` writes, for a flatten() that no other write
+// encloses: in a buffer whose first kInPlaceCapacity bytes are on this
+// frame's stack, so that a shorter text takes no block of its own before its
+// copy into the result (a longer one goes into the result's bytes). Out of
+// line, so that the frames of nested flatten() calls, which recurse, do not
+// hold these bytes.
+template <typename Write>
+__attribute__((noinline)) String8 writeOutermostText(size_t capacity, Write write) {
+    using maptext::TextBuffer;
+    char first[TextBuffer::kInPlaceCapacity];
+    TextBuffer out(first, sizeof first, capacity, TextBuffer::kForText);
+    write(out);
+    return out.takeText();
+}
+
 }  // namespace
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
@@ -405,10 +420,18 @@ String8 FlattenableMap::flatten() {
         return String8();
     }
     const maptext::OutermostWrite write(nesting);
-    ++nesting.depth;
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
-    maptext::TextBuffer out(mMap.size() * kTypicalEntryLength, maptext::TextBuffer::kForText);
+    const size_t capacity = mMap.size() * kTypicalEntryLength;
+    if (nesting.depth == 0) {
+        ++nesting.depth;
+        String8 text =
+            writeOutermostText(capacity, [this](maptext::TextBuffer& out) { appendText(out); });
+        --nesting.depth;
+        return text;
+    }
+    ++nesting.depth;
+    maptext::TextBuffer out(capacity, maptext::TextBuffer::kForText);
     appendText(out);
     --nesting.depth;
     return out.takeText();

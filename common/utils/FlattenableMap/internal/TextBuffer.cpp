@@ -15,10 +15,10 @@ void TextBuffer::grow(size_t needed) {
         growInText(capacity);
         return;
     }
-    const bool inlineBytes = mBegin == mInline;
-    char* const bytes = static_cast<char*>(std::realloc(inlineBytes ? nullptr : mBegin, capacity));
+    const bool firstBytes = mBegin == mFirst;
+    char* const bytes = static_cast<char*>(std::realloc(firstBytes ? nullptr : mBegin, capacity));
     if (bytes == nullptr) std::abort();
-    if (inlineBytes) std::memcpy(bytes, mInline, size);
+    if (firstBytes) std::memcpy(bytes, mFirst, size);
     mBegin = bytes;
     mEnd = bytes + size;
     mLimit = bytes + capacity;
@@ -37,7 +37,7 @@ void TextBuffer::growInText(size_t capacity) {
     if (bytes == nullptr) std::abort();
     if (!mInText) {
         std::memcpy(bytes, mBegin, size);
-        if (mBegin != mInline) std::free(mBegin);
+        if (mBegin != mFirst) std::free(mBegin);
         mInText = true;
     }
     mBegin = bytes;
@@ -56,8 +56,7 @@ void TextBuffer::releaseText() {
 String8 TextBuffer::takeLockedText() {
     releaseText();
     mInText = false;
-    mBegin = mEnd = mInline;
-    mLimit = mInline + kInlineCapacity;
+    mBegin = mEnd = mLimit = mFirst;
     return std::move(*mText);
 }
 

@@ -60,10 +60,21 @@ public:
     explicit TextBuffer(size_t capacity, Use use = kForBytes) : mForText(use == kForText) {
         if (capacity > kInlineCapacity) grow(capacity);
     }
+    // The same, with the `size` bytes at `first` (which outlive the buffer)
+    // in place of its own kInlineCapacity bytes: a caller that is not nested
+    // in another write gives a larger block of its stack.
+    TextBuffer(char* first, size_t size, size_t capacity, Use use)
+        : mBegin(first),
+          mEnd(first),
+          mLimit(first + size),
+          mFirst(first),
+          mForText(use == kForText) {
+        if (capacity > size) grow(capacity);
+    }
     ~TextBuffer() {
         if (mInText) {
             releaseText();
-        } else if (mBegin != mInline) {
+        } else if (mBegin != mFirst) {
             std::free(mBegin);
         }
     }
@@ -115,6 +126,7 @@ private:
     char* mBegin = mInline;
     char* mEnd = mInline;
     char* mLimit = mInline + kInlineCapacity;
+    char* const mFirst = mInline;  // the bytes that are not the heap's
     const bool mForText;
     bool mInText = false;          // the bytes are mText's, taken by lockBuffer()
     std::optional<String8> mText;  // made when the bytes move into it
