@@ -181,7 +181,7 @@ WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text)
     for (; end - p >= 8; p += 8, to += 8) {
         const uint64_t word = words::load(p);
         std::memcpy(to, &word, sizeof word);
-        // '[', '\\' and ']' are the bytes 0x5B to 0x5D: one range test finds
+        // '[', '\' and ']' are the bytes 0x5B to 0x5D: one range test finds
         // all three, and one more any zero byte (marking, besides, some
         // bytes after a zero, which ends the text anyway).
         const uint64_t low = word & words::kLow7;
