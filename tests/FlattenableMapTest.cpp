@@ -59,10 +59,13 @@ TEST(FlattenableMapTest, MapTextHoldsTheEntriesInKeyOrder) {
 
 // Texts are the same whatever their length against the writer's buffer: a
 // few hundred bytes (held without an allocation) and past them, up to several
-// growths, at the top level and inside a map array.
+// growths, at the top level and inside a map array; around the length from
+// which the outermost text is written in the result's own bytes, and through
+// several growths there.
 TEST(FlattenableMapTest, MapTextsOfEveryLengthAreWhole) {
-    const size_t lengths[] = {0,   1,   200, 241, 242, 243, 244, 245, 253,
-                              254, 255, 256, 257, 511, 512, 513, 5000};
+    const size_t lengths[] = {0,    1,    200,  241,  242,  243,  244,  245,  253,   254,
+                              255,  256,  257,  511,  512,  513,  2017, 2018, 4062,  4063,
+                              4064, 4095, 4096, 4097, 5000, 8191, 8192, 8193, 100000};
     for (const size_t length : lengths) {
         SCOPED_TRACE(length);
         const std::string payload(length, 'v');
@@ -711,6 +714,70 @@ TEST(FlattenableMapTest, DerivedMapsAreWrittenThroughTheirOverride) {
     outer->set("m", maps);
     EXPECT_EQ(str(outer->flatten()),
               "m=[y=3@1986621044\\tag=1@1986621044;x=2@1986621044]@1634689642");
+
+    // The same when the text the override takes from the base, and the
+    // outer text, are long enough to be written in their result's own bytes.
+    const std::string payload(5000, 'v');
+    derived->set("w", payload.c_str());
+    EXPECT_EQ(str(derived->flatten()),
+              "tag=1@1986621044;w=" + payload + "@1987277938;x=2@1986621044");
+    EXPECT_EQ(str(outer->flatten()), "m=[y=3@1986621044\\tag=1@1986621044;w=" + payload +
+                                         "@1987277938;x=2@1986621044]@1634689642");
+}
+
+// flatten() checks the text a map of a map array gives (its override's, here
+// set after set() took the map) as it writes it: the brackets at every place
+// of the text's eight-byte words, runs of them within one word, a zero byte
+// (which ends the text, as for any string) and a '\'. A text that would not
+// read back is written as an empty map with one warning line.
+TEST(FlattenableMapTest, TheElementCheckSeesEveryByteOfAMapsText) {
+    class Fixed : public FlattenableMap {
+    public:
+        String8 flatten() override { return text; }
+        String8 text{"k=1@1986621044"};
+    };
+    const std::string unbalanced = "its brackets do not balance";
+    const std::string backslash = "a key or string in it holds \\";
+    const struct {
+        std::string text;
+        std::string written;  // as the element; "" when written empty
+        std::string reason;   // of the warning line; "" for none
+    } cases[] = {
+        {"k=1@1986621044", "k=1@1986621044", ""},
+        {"k=[a]@1987277938", "k=[a]@1987277938", ""},
+        {"k=[[[[[[[[[[]]]]]]]]]]@1987277938", "k=[[[[[[[[[[]]]]]]]]]]@1987277938", ""},
+        {"k=]]]]]]]][[[[[[[[@1987277938", "", unbalanced},
+        {"k=01234567][@1987277938", "", unbalanced},
+        {"k=0123456[]][@1987277938", "", unbalanced},
+        {"k=012345[[[[[[]]]]]]]@1987277938", "", unbalanced},
+        {"k=01234567890123[@1987277938", "", unbalanced},
+        {"k=0123456789012]@1987277938", "", unbalanced},
+        {"k=0123456789012[]@1987277938", "k=0123456789012[]@1987277938", ""},
+        {std::string("k=1@1986621044\0]]", 17), "k=1@1986621044", ""},
+        {std::string("k=[\0]", 5), "", unbalanced},
+        {std::string("k=01234[5\0]@1987277938", 22), "", unbalanced},
+        {"k=a\\b@1987277938", "", backslash},
+        {"k=0123456789abcdef\\@1987277938", "", backslash},
+        {"k=[a=1@1986621044\\b=2@1986621044]@1634689642",
+         "k=[a=1@1986621044\\b=2@1986621044]@1634689642", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        sp<Fixed> inner = new Fixed();
+        List<sp<FlattenableMap>> maps = listOf<sp<FlattenableMap>>({inner});
+        sp<FlattenableMap> outer = new FlattenableMap();
+        outer->set("m", maps);
+        ASSERT_TRUE(outer->contains("m"));
+        inner->text = s8(c.text);
+        LogCapture log;
+        EXPECT_EQ(str(outer->flatten()), "m=[" + c.written + "]@1634689642");
+        std::vector<LogLine> lines;
+        if (!c.reason.empty()) {
+            lines.push_back(warning("Map 0 of map array \"m\" would not read back (" + c.reason +
+                                    "), written as an empty map"));
+        }
+        EXPECT_EQ(log.lines(), lines);
+    }
 }
 
 // Maps of every type, nested, survive flatten and unflatten.

@@ -119,6 +119,42 @@ TEST(TypedValueTest, Uint64ElementsSurviveTheSignedForm) {
     EXPECT_EQ(valuesOf(back), valuesOf(list));
 }
 
+// A value's text is whole whatever its length against the writer's buffer:
+// held in the buffer's own bytes, on the heap, and from the length on which
+// it is written in the result's own bytes, through several growths there.
+TEST(TypedValueTest, ValueTextsOfEveryLengthAreWhole) {
+    const size_t lengths[] = {0, 1, 21, 244, 245, 246, 4084, 4085, 4086, 4096, 8180, 100000};
+    for (const size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const std::string payload(length, 'v');
+        const sp<TypedValue> value = parse(payload + "@1987277938");
+        const String8 text = value->flatten();
+        EXPECT_EQ(text.length(), length + 11);
+        EXPECT_EQ(str(text), payload + "@1987277938");
+        EXPECT_EQ(str(value->toString()), payload);
+    }
+}
+
+// 32-bit integers are written as printf's "%d" writes them, at each number
+// of digits and on both sides of each power of ten.
+TEST(TypedValueTest, Int32ValuesAreWrittenAsPrintfD) {
+    std::vector<int32_t> values = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int64_t power = 1; power <= INT32_MAX; power *= 10) {
+        for (const int64_t v : {power - 1, power, power + 1, 2 * power + 3, 9 * power}) {
+            if (v > INT32_MAX) continue;
+            values.push_back(static_cast<int32_t>(v));
+            values.push_back(static_cast<int32_t>(-v));
+        }
+    }
+    for (const int32_t v : values) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%d@%d", v, TypedValue::TYPE_INT32);
+        sp<TypedValue> value = valueOf(TypedValue::TYPE_INT32);
+        value->mValue.int32Value = v;
+        EXPECT_EQ(str(value->flatten()), want);
+    }
+}
+
 // 64-bit integers are written as printf's "%lld" writes them, at each length
 // where the writing changes: 32 bits, one and two chunks of nine digits.
 TEST(TypedValueTest, Int64ValuesAreWrittenAsPrintfLld) {

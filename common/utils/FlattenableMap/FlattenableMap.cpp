@@ -138,6 +138,78 @@ const char* whyElementWouldNotReadBack(const char* text, const char* end) {
     return nullptr;
 }
 
+// What appendElementBytes() saw of the bytes it wrote.
+struct WrittenElement {
+    bool bracketsBalance;  // as bracketsBalance() of the bytes would tell
+    bool backslash;        // the bytes hold a '\'
+};
+
+// Appends the bytes of `text` up to its first zero byte (as appendCText()),
+// and tells, counted while they are written, whether their brackets balance
+// and whether they hold a '\': whyElementWouldNotReadBack() without a scan
+// of its own, but for the texts that hold a '\' (maps of a map array in the
+// map). Eight bytes at a time: a word without any of '\0', '[', ']' and '\'
+// is copied as it is.
+WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text) {
+    const size_t length = text.length();  // a call on the platform: asked once
+    const char* p = text.c_str();
+    const char* const end = p + length;
+    char* to = out.room(length);
+    size_t depth = 0;
+    bool belowZero = false;
+    bool backslash = false;
+    const auto bracket = [&depth, &belowZero](char byte) {
+        if (byte == '[') {
+            ++depth;
+        } else if (depth == 0) {
+            belowZero = true;
+        } else {
+            --depth;
+        }
+    };
+#if MAPTEXT_WORD_SCANS
+    namespace words = maptext::words;
+    const uint64_t opening = words::broadcast('[');
+    const uint64_t closing = words::broadcast(']');
+    const uint64_t backslashes = words::broadcast('\\');
+    for (; end - p >= 8; p += 8, to += 8) {
+        const uint64_t word = words::load(p);
+        std::memcpy(to, &word, sizeof word);
+        // '[', '\' and ']' are the bytes 0x5B to 0x5D: one range test finds
+        // all three, and one more any zero byte (marking, besides, some
+        // bytes after a zero, which ends the text anyway).
+        const uint64_t low = word & words::kLow7;
+        const uint64_t marked =
+            (((words::kOnes * (127 + 0x5E) - low) & ~word & (low + words::kOnes * (127 - 0x5A))) |
+             ((word - words::kOnes) & ~word)) &
+            ~words::kLow7;
+        if (marked == 0) continue;
+        if (words::equalBytes(word, 0) != 0) break;  // the bytes before the zero one by one
+        const uint64_t opens = words::equalBytes(word, opening);
+        const uint64_t closes = words::equalBytes(word, closing);
+        backslash = backslash || words::equalBytes(word, backslashes) != 0;
+        if (closes == 0) {
+            depth += words::countMarks(opens);
+        } else if (opens == 0 && words::countMarks(closes) <= depth) {
+            depth -= words::countMarks(closes);
+        } else {
+            for (uint64_t left = opens | closes; left != 0; left &= left - 1)
+                bracket(p[words::firstMarked(left)]);
+        }
+    }
+#endif
+    for (; p != end && *p != '\0'; ++p, ++to) {
+        *to = *p;
+        if (*p == '[' || *p == ']') {
+            bracket(*p);
+        } else if (*p == '\\') {
+            backslash = true;
+        }
+    }
+    out.commit(to);
+    return {!belowZero && depth == 0, backslash};
+}
+
 // The rule above for map arrays given to set(), checked once here, so that a
 // caller hears of a map that flatten() would write empty. Each map is written
 // without log lines of its own; false, with `refusal` filled in, when one
@@ -188,6 +260,21 @@ bool stringsReadBack(const TypedValue& value) {
     const char* const close = maptext::matchingBracket(begin, at);
     if (maptext::findFirst(close != nullptr ? close : begin, at, ';') == nullptr) return true;
     return false;
+}
+
+// The text that `write(out)` writes, for a flatten() that no other write
+// encloses: in a buffer whose first kInPlaceCapacity bytes are on this
+// frame's stack, so that a shorter text takes no block of its own before its
+// copy into the result (a longer one goes into the result's bytes). Out of
+// line, so that the frames of nested flatten() calls, which recurse, do not
+// hold these bytes.
+template <typename Write>
+__attribute__((noinline)) String8 writeOutermostText(size_t capacity, Write write) {
+    using maptext::TextBuffer;
+    char first[TextBuffer::kInPlaceCapacity];
+    TextBuffer out(first, sizeof first, capacity, TextBuffer::kForText);
+    write(out);
+    return out.takeText();
 }
 
 }  // namespace
@@ -338,13 +425,21 @@ String8 FlattenableMap::flatten() {
         return String8();
     }
     const maptext::OutermostWrite write(nesting);
-    ++nesting.depth;
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
-    maptext::TextBuffer out(mMap.size() * kTypicalEntryLength);
+    const size_t capacity = mMap.size() * kTypicalEntryLength;
+    if (nesting.depth == 0) {
+        ++nesting.depth;
+        String8 text = writeOutermostText(
+            capacity, [this](maptext::TextBuffer& out) { maptext::appendMapText(out, *this); });
+        --nesting.depth;
+        return text;
+    }
+    ++nesting.depth;
+    maptext::TextBuffer out(capacity, maptext::TextBuffer::kForText);
     maptext::appendMapText(out, *this);
     --nesting.depth;
-    return out.toString8();
+    return out.takeText();
 }
 
 namespace maptext {
@@ -356,9 +451,14 @@ namespace maptext {
 // caller's and may change after set().
 void appendElementText(TextBuffer& out, FlattenableMap& map, size_t index, const char* key) {
     const size_t start = out.size();
-    appendCText(out, map.flatten());
-    const char* const reason =
-        whyElementWouldNotReadBack(out.data() + start, out.data() + out.size());
+    const WrittenElement written = appendElementBytes(out, map.flatten());
+    const char* reason = nullptr;
+    if (!written.bracketsBalance) {
+        reason = kBracketsDoNotBalance;
+    } else if (written.backslash &&
+               !backslashesAreTheFormats(out.data() + start, out.data() + out.size())) {
+        reason = kBackslashInKeyOrString;
+    }
     if (reason != nullptr) {
         out.truncate(start);
         FlattenNesting& nesting = tFlattenNesting;

@@ -97,39 +97,38 @@ TypedValue::~TypedValue() {
     }
 }
 
-namespace maptext {
+namespace {
 
-// A null string or list pointer writes as an empty string or array, a null
-// map in a map array as an empty map.
-void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) {
-    TypeId type;
-    if (!findTypeId(value.mType, &type))
-        __android_log_assert(nullptr, kLogTag, "%s", kUnknownTypeMessage);
+// The most bytes the text of a single value other than a string takes: its
+// number, float or boolean, then '@' and the ten digits of its type code.
+constexpr size_t kMaxSingleTextLength =
+    std::max(maptext::kMaxIntegerTextLength, maptext::kMaxFloatTextLength) +
+    sizeof(maptext::TypeCodeText::bytes);
+
+// Writes '@' and the ten digits of the code of kId at `to`; returns the end.
+template <TypeId kId>
+char* writeTypeCode(char* to) {
+    constexpr size_t kLength = sizeof(maptext::TypeCodeText::bytes);
+    maptext::copyBytes(to, maptext::typeOf(kId).text.bytes, kLength);
+    return to + kLength;
+}
+
+// Appends the text of the array `value` of type `type`; each map of a map
+// array by `appendMap(out, map, index)`, which is not called for a null map.
+// Out of line, so that the single values' path stays short.
+template <typename AppendMap>
+__attribute__((noinline)) void appendArrayText(TextBuffer& out, const TypedValue& value,
+                                               TypeId type, AppendMap appendMap) {
+    using maptext::appendElements;
+    using maptext::appendInteger;
+    using maptext::appendTypeCode;
+    using maptext::kSeparatorOf;
     switch (type) {
         case TypeId::kInt32:
-            appendInteger(out, value.mValue.int32Value);
-            appendTypeCode<TypeId::kInt32>(out);
-            break;
         case TypeId::kInt64:
-            appendInteger(out, value.mValue.int64Value);
-            appendTypeCode<TypeId::kInt64>(out);
-            break;
         case TypeId::kFloat:
-            appendFloat(out, value.mValue.floatValue);
-            appendTypeCode<TypeId::kFloat>(out);
-            break;
         case TypeId::kBool:
-            if (value.mValue.boolValue) {
-                out.append("true", 4);
-            } else {
-                out.append("false", 5);
-            }
-            appendTypeCode<TypeId::kBool>(out);
-            break;
-        case TypeId::kString:
-            if (value.mValue.stringValue != nullptr) appendCText(out, *value.mValue.stringValue);
-            appendTypeCode<TypeId::kString>(out);
-            break;
+        case TypeId::kString: break;  // not arrays: TypedValue::appendText writes them
         case TypeId::kInt32Array:
             appendElements(out, value.mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
                            [](TextBuffer& o, int e) { appendInteger(o, e); });
@@ -150,14 +149,14 @@ void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) 
             break;
         case TypeId::kStringArray:
             appendElements(out, value.mValue.stringList, kSeparatorOf<TypeId::kStringArray>,
-                           [](TextBuffer& o, const String8& e) { appendCText(o, e); });
+                           [](TextBuffer& o, const String8& e) { maptext::appendCText(o, e); });
             appendTypeCode<TypeId::kStringArray>(out);
             break;
         case TypeId::kMapArray: {
             size_t index = 0;
             appendElements(out, value.mValue.mapList, kSeparatorOf<TypeId::kMapArray>,
-                           [&index, key](TextBuffer& o, const sp<FlattenableMap>& map) {
-                               if (map != nullptr) appendElementText(o, *map, index, key);
+                           [&index, &appendMap](TextBuffer& o, const sp<FlattenableMap>& map) {
+                               if (map != nullptr) appendMap(o, *map, index);
                                ++index;
                            });
         }
@@ -166,13 +165,76 @@ void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) 
     }
 }
 
+}  // namespace
+
+namespace maptext {
+
+// A null string or list pointer writes as an empty string or array, a null
+// map in a map array as an empty map. A single value takes one reservation
+// of room for its whole text.
+void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) {
+    using maptext::writeInteger;
+    TypeId type;
+    if (!maptext::findTypeId(value.mType, &type))
+        __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
+    switch (type) {
+        case TypeId::kInt32: {
+            char* const p = writeInteger(out.room(kMaxSingleTextLength), value.mValue.int32Value);
+            out.commit(writeTypeCode<TypeId::kInt32>(p));
+            return;
+        }
+        case TypeId::kInt64: {
+            char* const p = writeInteger(out.room(kMaxSingleTextLength), value.mValue.int64Value);
+            out.commit(writeTypeCode<TypeId::kInt64>(p));
+            return;
+        }
+        case TypeId::kFloat: {
+            char* const p =
+                maptext::writeGeneralFloat(out.room(kMaxSingleTextLength), value.mValue.floatValue);
+            out.commit(writeTypeCode<TypeId::kFloat>(p));
+            return;
+        }
+        case TypeId::kBool: {
+            char* p = out.room(kMaxSingleTextLength);
+            if (value.mValue.boolValue) {
+                std::memcpy(p, "true", 4);
+                p += 4;
+            } else {
+                std::memcpy(p, "false", 5);
+                p += 5;
+            }
+            out.commit(writeTypeCode<TypeId::kBool>(p));
+            return;
+        }
+        case TypeId::kString: {
+            const String8* const text = value.mValue.stringValue;
+            const size_t length =
+                text != nullptr ? static_cast<size_t>(maptext::textEnd(*text) - text->c_str()) : 0;
+            char* const p = out.room(length + sizeof(maptext::TypeCodeText::bytes));
+            if (length != 0) maptext::copyBytes(p, text->c_str(), length);
+            out.commit(writeTypeCode<TypeId::kString>(p + length));
+            return;
+        }
+        case TypeId::kInt32Array:
+        case TypeId::kInt64Array:
+        case TypeId::kUint64Array:
+        case TypeId::kStringArray:
+        case TypeId::kMapArray:
+            appendArrayText(out, value, type,
+                            [key](TextBuffer& o, FlattenableMap& map, size_t index) {
+                                appendElementText(o, map, index, key);
+                            });
+            return;
+    }
+}
+
 }  // namespace maptext
 
 String8 TypedValue::flatten() const {
     const maptext::OutermostWrite write(maptext::tFlattenNesting);
-    TextBuffer out(32);
+    TextBuffer out(32, TextBuffer::kForText);
     maptext::appendValueText(out, *this);
-    return out.toString8();
+    return out.takeText();
 }
 
 // The value text before its last '@', which flatten() always writes: the

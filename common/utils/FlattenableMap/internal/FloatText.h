@@ -27,8 +27,10 @@ inline constexpr uint64_t kPowersOfTen[] = {
 
 // Writes the fixed-style text of the finite, normal float of `bits` when
 // its exponent in the "%g" sense is from -4 to 5, and returns its end; returns
-// null, having written nothing, for any other float. Only integer arithmetic
-// of at most 64 bits, without division of 64-bit values.
+// null, having written nothing, for any other float. `to` must have
+// kMaxFloatTextLength bytes of room: bytes after the end returned may be
+// written too. Only integer arithmetic of at most 64 bits, without division
+// of 64-bit values.
 inline char* writeFixedStyle(char* to, uint32_t bits) {
     const uint32_t exponentField = (bits >> 23) & 0xFF;
     if (exponentField == 0 || exponentField == 0xFF)
@@ -67,34 +69,39 @@ inline char* writeFixedStyle(char* to, uint32_t bits) {
     }
     if (exponent < -4 || exponent > 5) return nullptr;
 
-    // The six digits in two halves of three, whose divisions do not wait on each other.
+    // The six digits in two halves of three, whose divisions do not wait on
+    // each other, with room after them for the eight-byte moves below.
     const uint32_t high = static_cast<uint32_t>(digits) / 1000;
     const uint32_t low = static_cast<uint32_t>(digits) % 1000;
     const auto digit = [](uint32_t value) { return static_cast<char>('0' + value); };
-    const char six[6] = {digit(high / 100), digit(high / 10 % 10), digit(high % 10),
-                         digit(low / 100),  digit(low / 10 % 10),  digit(low % 10)};
-    int kept = 6;  // the significant digits but trailing zeros
-    while (six[kept - 1] == '0') --kept;
+    const char six[16] = {digit(high / 100), digit(high / 10 % 10), digit(high % 10),
+                          digit(low / 100),  digit(low / 10 % 10),  digit(low % 10)};
+    // The significant digits but trailing zeros (the first is never 0).
+    int kept;
+    if (low != 0) {
+        kept = low % 100 != 0 ? (low % 10 != 0 ? 6 : 5) : 4;
+    } else {
+        kept = high % 100 != 0 ? (high % 10 != 0 ? 3 : 2) : 1;
+    }
 
+    // The text is written in moves of eight bytes, which may write past its
+    // end: it has at most 13 bytes (sign, "0.000" and six digits, or sign,
+    // six digits and a point) and each move ends within 16 bytes of `to`,
+    // which has kMaxFloatTextLength bytes of room.
     char* p = to;
     if ((bits >> 31) != 0) *p++ = '-';
     if (exponent >= 0) {
-        const int whole = exponent + 1;
-        std::memcpy(p, six, static_cast<size_t>(whole));
-        p += whole;
-        if (kept > whole) {
-            *p++ = '.';
-            std::memcpy(p, six + whole, static_cast<size_t>(kept - whole));
-            p += kept - whole;
-        }
-    } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = exponent; i < -1; ++i) *p++ = '0';
-        std::memcpy(p, six, static_cast<size_t>(kept));
-        p += kept;
+        const int whole = exponent + 1;  // the digits before the point, 1 to 6
+        std::memcpy(p, six, 8);
+        if (kept <= whole) return p + whole;
+        p[whole] = '.';
+        std::memcpy(p + whole + 1, six + whole, 8);
+        return p + kept + 1;
     }
-    return p;
+    const int zeros = -exponent - 1;  // after the point, 0 to 3
+    std::memcpy(p, "0.000000", 8);
+    std::memcpy(p + 2 + zeros, six, 8);
+    return p + 2 + zeros + kept;
 }
 
 }  // namespace floattext

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include <utils/String8.h>
@@ -17,11 +18,15 @@
 namespace android {
 namespace [[gnu::visibility("hidden")]] maptext {
 
-// Copies `length` bytes from `from` to `to`, which do not overlap; short
-// copies, the most common, in two overlapping moves of a fixed size instead
-// of a call. Neither move reads or writes outside the `length` bytes.
+// Copies `length` bytes from `from` to `to`, which do not overlap; copies of
+// up to 32 bytes, the most common (keys, strings), in two overlapping moves
+// of a fixed size instead of a call. Neither move reads or writes outside the
+// `length` bytes.
 inline void copyBytes(char* to, const char* from, size_t length) {
-    if (length >= 8 && length <= 16) {
+    if (length > 16 && length <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + length - 16, from + length - 16, 16);
+    } else if (length >= 8 && length <= 16) {
         std::memcpy(to, from, 8);
         std::memcpy(to + length - 8, from + length - 8, 8);
     } else if (length >= 4 && length < 8) {
@@ -36,16 +41,42 @@ inline void copyBytes(char* to, const char* from, size_t length) {
 // call. The first kInlineCapacity bytes are the buffer's own, so the text of
 // a small map or of a value needs no allocation. Out of memory ends the
 // process, as on the platform.
+//
+// A buffer made kForText writes a text that needs kInPlaceCapacity bytes or
+// more straight into the bytes of the String8 that takeText() returns
+// (String8::lockBuffer()), so that no copy is made at the end; a shorter
+// text stays in the buffer's bytes and takeText() copies it, which costs less
+// than taking and then shrinking a string's storage.
 class TextBuffer {
 public:
     static constexpr size_t kInlineCapacity = 256;
+    static constexpr size_t kInPlaceCapacity = 4096;
 
-    // An empty buffer with room for `capacity` bytes (at least kInlineCapacity).
-    explicit TextBuffer(size_t capacity) {
+    enum Use { kForBytes, kForText };
+
+    // An empty buffer with room for `capacity` bytes (at least
+    // kInlineCapacity); takeText() may be called on it once when `use` is
+    // kForText.
+    explicit TextBuffer(size_t capacity, Use use = kForBytes) : mForText(use == kForText) {
         if (capacity > kInlineCapacity) grow(capacity);
     }
+    // The same, with the `size` bytes at `first` (which outlive the buffer)
+    // in place of its own kInlineCapacity bytes: a caller that is not nested
+    // in another write gives a larger block of its stack.
+    TextBuffer(char* first, size_t size, size_t capacity, Use use)
+        : mBegin(first),
+          mEnd(first),
+          mLimit(first + size),
+          mFirst(first),
+          mForText(use == kForText) {
+        if (capacity > size) grow(capacity);
+    }
     ~TextBuffer() {
-        if (mBegin != mInline) std::free(mBegin);
+        if (mInText) {
+            releaseText();
+        } else if (mBegin != mFirst) {
+            std::free(mBegin);
+        }
     }
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
@@ -75,13 +106,30 @@ public:
     // The bytes written so far.
     String8 toString8() const { return String8(mBegin, static_cast<size_t>(mEnd - mBegin)); }
 
+    // For a buffer made kForText: the bytes written so far, without a copy
+    // when they are in a string's bytes already. Called once, after the last
+    // append.
+    String8 takeText() { return mInText ? takeLockedText() : toString8(); }
+
 private:
-    // Doubles the capacity, or makes room for `needed` more bytes if that is more.
+    // Doubles the capacity, or makes room for `needed` more bytes if that is
+    // more; for a buffer made kForText, in the text's bytes from
+    // kInPlaceCapacity on.
     void grow(size_t needed);
+    // Moves the bytes into the text's storage, made `capacity` bytes.
+    void growInText(size_t capacity);
+    // Ends writing into the text's bytes: its length becomes size().
+    void releaseText();
+    // takeText() when the bytes are the text's.
+    String8 takeLockedText();
 
     char* mBegin = mInline;
     char* mEnd = mInline;
     char* mLimit = mInline + kInlineCapacity;
+    char* const mFirst = mInline;  // the bytes that are not the heap's
+    const bool mForText;
+    bool mInText = false;          // the bytes are mText's, taken by lockBuffer()
+    std::optional<String8> mText;  // made when the bytes move into it
     char mInline[kInlineCapacity];
 };
 
@@ -115,15 +163,55 @@ inline char* writeNineDigits(char* to, uint32_t value) {
     return to + 9;
 }
 
+// The number of decimal digits of `value` (1 for 0).
+inline size_t digitCount(uint32_t value) {
+    if (value < 100000) {
+        if (value < 100) return value < 10 ? 1 : 2;
+        if (value < 1000) return 3;
+        return value < 10000 ? 4 : 5;
+    }
+    if (value < 10000000) return value < 1000000 ? 6 : 7;
+    if (value < 100000000) return 8;
+    return value < 1000000000 ? 9 : 10;
+}
+
+// Writes the digits of `value`, without leading zeros (one "0" for 0), and
+// returns their end: from the last two on, two at a time.
+inline char* writeDigits(char* to, uint32_t value) {
+    char* const end = to + digitCount(value);
+    char* p = end;
+    while (value >= 100) {
+        const uint32_t pair = value % 100;
+        value /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs.bytes + 2 * pair, 2);
+    }
+    if (value >= 10) {
+        std::memcpy(p - 2, kDigitPairs.bytes + 2 * value, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
 }  // namespace decimal
 
-// `value` in signed decimal, as printf's "%d" / "%lld" write it.
+// The most bytes writeInteger() writes.
+inline constexpr size_t kMaxIntegerTextLength = 20;
+
+// Writes `value` in signed decimal, as printf's "%d" / "%lld" write it, at
+// `to`, which has room for kMaxIntegerTextLength bytes, and returns the end.
 template <typename Integer>
-void appendInteger(TextBuffer& out, Integer value) {
-    constexpr size_t kMaxDigits = 24;
-    char* p = out.room(kMaxDigits);
+char* writeInteger(char* to, Integer value) {
     if constexpr (sizeof(Integer) <= sizeof(uint32_t)) {
-        out.commit(std::to_chars(p, p + kMaxDigits, value).ptr);
+        uint32_t magnitude = static_cast<uint32_t>(value);
+        if constexpr (std::is_signed_v<Integer>) {
+            if (value < 0) {
+                *to++ = '-';
+                magnitude = uint32_t{0} - magnitude;
+            }
+        }
+        return decimal::writeDigits(to, magnitude);
     } else {
         // Magnitudes of more than 32 bits are cut into nine-digit chunks, so
         // that at most two divisions are of 64-bit values (on 32-bit ARM each
@@ -131,25 +219,29 @@ void appendInteger(TextBuffer& out, Integer value) {
         using Unsigned = std::make_unsigned_t<Integer>;
         Unsigned magnitude = static_cast<Unsigned>(value);
         if (value < 0) {
-            *p++ = '-';
+            *to++ = '-';
             magnitude = Unsigned{0} - magnitude;
         }
         constexpr uint32_t kChunk = 1000000000;
-        if (magnitude <= UINT32_MAX) {
-            out.commit(std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(magnitude)).ptr);
-            return;
-        }
+        if (magnitude <= UINT32_MAX)
+            return decimal::writeDigits(to, static_cast<uint32_t>(magnitude));
         const uint64_t high = magnitude / kChunk;
         const uint32_t low = static_cast<uint32_t>(magnitude - high * kChunk);
         if (high <= UINT32_MAX) {
-            p = std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(high)).ptr;
+            to = decimal::writeDigits(to, static_cast<uint32_t>(high));
         } else {
             const uint64_t top = high / kChunk;  // below 19
-            p = std::to_chars(p, p + kMaxDigits - 1, static_cast<uint32_t>(top)).ptr;
-            p = decimal::writeNineDigits(p, static_cast<uint32_t>(high - top * kChunk));
+            to = decimal::writeDigits(to, static_cast<uint32_t>(top));
+            to = decimal::writeNineDigits(to, static_cast<uint32_t>(high - top * kChunk));
         }
-        out.commit(decimal::writeNineDigits(p, low));
+        return decimal::writeNineDigits(to, low);
     }
+}
+
+// `value` in signed decimal, as printf's "%d" / "%lld" write it.
+template <typename Integer>
+void appendInteger(TextBuffer& out, Integer value) {
+    out.commit(writeInteger(out.room(kMaxIntegerTextLength), value));
 }
 
 // `value` as printf's "%g" writes the float widened to double (FloatText.h).
