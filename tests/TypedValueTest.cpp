@@ -575,6 +575,30 @@ TEST(TypedValueTest, StringsAreWrittenUpToAZeroByte) {
     EXPECT_EQ(str(value->flatten()), "ab@1987277938");
 }
 
+// The same for strings and string elements of every length around the
+// eight-byte steps of the copy and its switch to the C library (0 to 40
+// bytes), with no zero byte or one at each place.
+TEST(TypedValueTest, StringsOfEveryShortLengthAreWrittenUpToAZeroByte) {
+    for (size_t length = 0; length <= 40; ++length) {
+        for (size_t zero = 0; zero <= length; ++zero) {  // `length`: no zero byte
+            std::string bytes;
+            for (size_t i = 0; i < length; ++i) bytes += static_cast<char>('a' + i % 26);
+            if (zero < length) bytes[zero] = '\0';
+            const std::string kept = bytes.substr(0, zero);
+            sp<TypedValue> value = valueOf(TypedValue::TYPE_STRING);
+            value->mValue.stringValue = new String8(bytes.data(), bytes.size());
+            ASSERT_EQ(str(value->flatten()), kept + "@1987277938")
+                << "length " << length << ", zero at " << zero;
+            sp<TypedValue> strings = valueOf(TypedValue::TYPE_STRING_ARRAY);
+            strings->mValue.stringList = new List<String8>();
+            strings->mValue.stringList->push_back(String8(bytes.data(), bytes.size()));
+            strings->mValue.stringList->push_back(String8("z"));
+            ASSERT_EQ(str(strings->flatten()), "[" + kept + ",z]@1634956402")
+                << "length " << length << ", zero at " << zero;
+        }
+    }
+}
+
 // Null payload pointers, which only a caller filling the fields can leave,
 // are written as empty.
 TEST(TypedValueTest, NullPayloadsAreWrittenAsEmpty) {

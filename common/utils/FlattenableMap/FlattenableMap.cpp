@@ -412,34 +412,52 @@ void FlattenableMap::clear() {
     mMap.clear();
 }
 
-// This library's rule: flatten() nests no deeper than unflatten() reads. A
-// map at depth kMaxNestingDepth is written as an empty map, which is what
+namespace {
+
+// flatten() of `map` with this thread's `nesting`, which is found once: the
+// compiler may otherwise find a thread_local's address again after each
+// call (on the platform, a call into the dynamic linker per access). This
+// library's rule: flatten() nests no deeper than unflatten() reads. A map at
+// depth kMaxNestingDepth is written as an empty map, which is what
 // unflatten() would keep of it, so a map that holds itself returns.
-String8 FlattenableMap::flatten() {
-    maptext::FlattenNesting& nesting = tFlattenNesting;
-    if (nesting.depth >= kMaxNestingDepth) {
-        if (mMap.size() != 0 && !nesting.cutLogged && nesting.quiet == 0) {
+__attribute__((noinline)) String8 flattenWith(const FlattenableMap& map,
+                                              maptext::FlattenNesting& nesting) {
+    if (nesting.depth >= FlattenableMap::kMaxNestingDepth) {
+        if (map.size() != 0 && !nesting.cutLogged && nesting.quiet == 0) {
             nesting.cutLogged = true;
-            if (nesting.lines.admit()) maptext::logFlattenOverDepth(kMaxNestingDepth);
+            if (nesting.lines.admit())
+                maptext::logFlattenOverDepth(FlattenableMap::kMaxNestingDepth);
         }
         return String8();
     }
     const maptext::OutermostWrite write(nesting);
     // Room for entries of typical length; longer ones grow the buffer.
     constexpr size_t kTypicalEntryLength = 40;
-    const size_t capacity = mMap.size() * kTypicalEntryLength;
+    const size_t capacity = map.size() * kTypicalEntryLength;
     if (nesting.depth == 0) {
         ++nesting.depth;
         String8 text = writeOutermostText(
-            capacity, [this](maptext::TextBuffer& out) { maptext::appendMapText(out, *this); });
+            capacity, [&map](maptext::TextBuffer& out) { maptext::appendMapText(out, map); });
         --nesting.depth;
         return text;
     }
     ++nesting.depth;
     maptext::TextBuffer out(capacity, maptext::TextBuffer::kForText);
-    maptext::appendMapText(out, *this);
+    maptext::appendMapText(out, map);
     --nesting.depth;
     return out.takeText();
+}
+
+}  // namespace
+
+String8 FlattenableMap::flatten() {
+    maptext::FlattenNesting* nesting = &tFlattenNesting;
+#if defined(__GNUC__)
+    // The address, once found, is opaque to the optimiser, which would
+    // otherwise put the thread_local back into flattenWith().
+    asm("" : "+r"(nesting));
+#endif
+    return flattenWith(*this, *nesting);
 }
 
 namespace maptext {

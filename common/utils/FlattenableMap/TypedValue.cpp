@@ -207,12 +207,12 @@ void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) 
             return;
         }
         case TypeId::kString: {
+            // Its bytes up to the first zero byte, as "%s" writes them.
             const String8* const text = value.mValue.stringValue;
-            const size_t length =
-                text != nullptr ? static_cast<size_t>(maptext::textEnd(*text) - text->c_str()) : 0;
+            const size_t length = text != nullptr ? text->length() : 0;  // a call on the platform
             char* const p = out.room(length + sizeof(maptext::TypeCodeText::bytes));
-            if (length != 0) maptext::copyBytes(p, text->c_str(), length);
-            out.commit(writeTypeCode<TypeId::kString>(p + length));
+            const size_t kept = length != 0 ? maptext::copyTextBytes(p, text->c_str(), length) : 0;
+            out.commit(writeTypeCode<TypeId::kString>(p + kept));
             return;
         }
         case TypeId::kInt32Array:

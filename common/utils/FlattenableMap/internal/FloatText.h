@@ -25,6 +25,36 @@ inline constexpr uint64_t kPowersOfTen[] = {
     1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
 };
 
+// Six decimal digits and two zero bytes: the digits of `high` and then of
+// `low` (each below 1000, three digits with leading zeros). store(to, skip)
+// writes the eight bytes from digit `skip` on (0 to 6), zero bytes after
+// the last digit, at `to`.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+struct SixDigits {
+    uint64_t word;  // digit i in bits 8i to 8i + 7: the byte at address i
+    void store(char* to, int skip) const {
+        const uint64_t from = word >> (8 * skip);
+        std::memcpy(to, &from, sizeof from);
+    }
+};
+inline SixDigits sixDigits(uint32_t high, uint32_t low) {
+    const uint64_t word = uint64_t{high / 100} | uint64_t{high / 10 % 10} << 8 |
+                          uint64_t{high % 10} << 16 | uint64_t{low / 100} << 24 |
+                          uint64_t{low / 10 % 10} << 32 | uint64_t{low % 10} << 40;
+    return {word + 0x303030303030u};
+}
+#else
+struct SixDigits {
+    char bytes[16];
+    void store(char* to, int skip) const { std::memcpy(to, bytes + skip, 8); }
+};
+inline SixDigits sixDigits(uint32_t high, uint32_t low) {
+    const auto digit = [](uint32_t value) { return static_cast<char>('0' + value); };
+    return {{digit(high / 100), digit(high / 10 % 10), digit(high % 10), digit(low / 100),
+             digit(low / 10 % 10), digit(low % 10)}};
+}
+#endif
+
 // Writes the fixed-style text of the finite, normal float of `bits` when
 // its exponent in the "%g" sense is from -4 to 5, and returns its end; returns
 // null, having written nothing, for any other float. `to` must have
@@ -70,12 +100,13 @@ inline char* writeFixedStyle(char* to, uint32_t bits) {
     if (exponent < -4 || exponent > 5) return nullptr;
 
     // The six digits in two halves of three, whose divisions do not wait on
-    // each other, with room after them for the eight-byte moves below.
+    // each other, as the bytes of one word in memory order (the byte at the
+    // lowest address first), the two bytes after them zero: a word made in a
+    // register and stored whole, where six byte stores read back as one
+    // eight-byte load would wait for the stores to reach memory.
     const uint32_t high = static_cast<uint32_t>(digits) / 1000;
     const uint32_t low = static_cast<uint32_t>(digits) % 1000;
-    const auto digit = [](uint32_t value) { return static_cast<char>('0' + value); };
-    const char six[16] = {digit(high / 100), digit(high / 10 % 10), digit(high % 10),
-                          digit(low / 100),  digit(low / 10 % 10),  digit(low % 10)};
+    const SixDigits six = sixDigits(high, low);
     // The significant digits but trailing zeros (the first is never 0).
     int kept;
     if (low != 0) {
@@ -92,15 +123,15 @@ inline char* writeFixedStyle(char* to, uint32_t bits) {
     if ((bits >> 31) != 0) *p++ = '-';
     if (exponent >= 0) {
         const int whole = exponent + 1;  // the digits before the point, 1 to 6
-        std::memcpy(p, six, 8);
+        six.store(p, 0);
         if (kept <= whole) return p + whole;
         p[whole] = '.';
-        std::memcpy(p + whole + 1, six + whole, 8);
+        six.store(p + whole + 1, whole);
         return p + kept + 1;
     }
     const int zeros = -exponent - 1;  // after the point, 0 to 3
     std::memcpy(p, "0.000000", 8);
-    std::memcpy(p + 2 + zeros, six, 8);
+    six.store(p + 2 + zeros, 0);
     return p + 2 + zeros + kept;
 }
 

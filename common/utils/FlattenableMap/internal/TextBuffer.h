@@ -37,6 +37,43 @@ inline void copyBytes(char* to, const char* from, size_t length) {
     }
 }
 
+// Copies the bytes of [from, from + length) up to their first zero byte (a
+// terminated text's bytes, as "%s" writes them) to `to`, which has room for
+// `length` bytes, and returns the number of bytes of the text: one pass
+// instead of a search for the zero and then a copy. It reads and writes only
+// within the `length` bytes; bytes after the text's end may be written.
+inline size_t copyTextBytes(char* to, const char* from, size_t length) {
+    // Long texts by the C library's search and copy.
+    constexpr size_t kShortText = 32;
+    if (length > kShortText) {
+        const size_t kept = strnlen(from, length);
+        std::memcpy(to, from, kept);
+        return kept;
+    }
+#if MAPTEXT_WORD_SCANS
+    if (length >= 8) {
+        size_t done = 0;
+        for (; length - done > 8; done += 8) {
+            const uint64_t word = words::load(from + done);
+            std::memcpy(to + done, &word, sizeof word);
+            const uint64_t zeros = words::equalBytes(word, 0);
+            if (zeros != 0) return done + words::firstMarked(zeros);
+        }
+        // The last eight bytes, which may overlap those before (which hold no
+        // zero byte).
+        const size_t last = length - 8;
+        const uint64_t word = words::load(from + last);
+        std::memcpy(to + last, &word, sizeof word);
+        const uint64_t zeros = words::equalBytes(word, 0);
+        return zeros != 0 ? last + words::firstMarked(zeros) : length;
+    }
+#endif
+    size_t kept = 0;
+    while (kept != length && from[kept] != '\0') ++kept;
+    copyBytes(to, from, kept);
+    return kept;
+}
+
 // A growing byte buffer: it grows geometrically, and small appends need no
 // call. The first kInlineCapacity bytes are the buffer's own, so the text of
 // a small map or of a value needs no allocation. Out of memory ends the
@@ -251,7 +288,9 @@ inline void appendFloat(TextBuffer& out, float value) {
 
 // The bytes of `text` up to its first zero byte, as "%s" writes them.
 inline void appendCText(TextBuffer& out, const String8& text) {
-    out.append(text.c_str(), static_cast<size_t>(textEnd(text) - text.c_str()));
+    const size_t length = text.length();  // a call on the platform: asked once
+    char* const to = out.room(length);
+    out.commit(to + copyTextBytes(to, text.c_str(), length));
 }
 
 }  // namespace maptext
