@@ -25,13 +25,6 @@ std::vector<int64_t> integersOf(const List<T>* list) {
     return integers;
 }
 
-template <typename T>
-List<T>* newIntegerList(const std::vector<int64_t>& integers) {
-    auto* list = new List<T>();
-    for (int64_t v : integers) list->push_back(static_cast<T>(v));
-    return list;
-}
-
 CutEntry cutOf(const String8& key, const TypedValue& value) {
     CutEntry e;
     e.key.assign(key.c_str(), key.length());
@@ -85,40 +78,7 @@ public:
 
 private:
     static sp<TypedValue> newValue(const CutEntry& e) {
-        sp<TypedValue> value = new TypedValue();
-        value->mType = e.type;
-        value->mSize = e.size;
-        switch (e.id) {
-            case TypeId::kInt32: value->mValue.int32Value = static_cast<int32_t>(e.integer); break;
-            case TypeId::kInt64: value->mValue.int64Value = e.integer; break;
-            case TypeId::kFloat: value->mValue.floatValue = e.real; break;
-            case TypeId::kBool: value->mValue.boolValue = e.flag; break;
-            case TypeId::kString:
-                value->mValue.stringValue = new String8(e.text.data(), e.text.size());
-                break;
-            case TypeId::kInt32Array:
-                value->mValue.int32List = newIntegerList<int>(e.integers);
-                break;
-            case TypeId::kInt64Array:
-                value->mValue.int64List = newIntegerList<long long>(e.integers);
-                break;
-            case TypeId::kUint64Array:
-                value->mValue.uint64List = newIntegerList<unsigned long long>(e.integers);
-                break;
-            case TypeId::kStringArray: {
-                auto* list = new List<String8>();
-                for (const std::string& s : e.texts) list->push_back(String8(s.data(), s.size()));
-                value->mValue.stringList = list;
-                break;
-            }
-            case TypeId::kMapArray: {
-                auto* list = new List<sp<FlattenableMap>>();
-                for (const MapCut& m : e.maps) list->push_back(sp<FlattenableMap>(new FloorMap(m)));
-                value->mValue.mapList = list;
-                break;
-            }
-        }
-        return value;
+        return newCutValue(e, [](const MapCut& m) { return sp<FlattenableMap>(new FloorMap(m)); });
     }
 };
 

@@ -19,6 +19,9 @@
 #pragma once
 
 #include <FlattenableMap.h>
+#include <TypedValue.h>
+#include <utils/List.h>
+#include <utils/String8.h>
 
 #include <cstdint>
 #include <string>
@@ -54,5 +57,54 @@ MapCut cutOf(const android::sp<android::FlattenableMap>& map);
 
 // A new map holding the entries of `cut`, built as described above.
 android::sp<android::FlattenableMap> buildFloorMap(const MapCut& cut);
+
+// A new List of `integers`, each converted to T.
+template <typename T>
+android::List<T>* newIntegerList(const std::vector<int64_t>& integers) {
+    auto* list = new android::List<T>();
+    for (int64_t v : integers) list->push_back(static_cast<T>(v));
+    return list;
+}
+
+// A new value of the type, size and payload of `e`, made as described above;
+// each map of a map array is `makeMap(cut)` of its cut.
+template <typename MakeMap>
+android::TypedValue* newCutValue(const CutEntry& e, MakeMap makeMap) {
+    using android::List;
+    using android::String8;
+    using android::maptext::TypeId;
+    auto* value = new android::TypedValue();
+    value->mType = e.type;
+    value->mSize = e.size;
+    switch (e.id) {
+        case TypeId::kInt32: value->mValue.int32Value = static_cast<int32_t>(e.integer); break;
+        case TypeId::kInt64: value->mValue.int64Value = e.integer; break;
+        case TypeId::kFloat: value->mValue.floatValue = e.real; break;
+        case TypeId::kBool: value->mValue.boolValue = e.flag; break;
+        case TypeId::kString:
+            value->mValue.stringValue = new String8(e.text.data(), e.text.size());
+            break;
+        case TypeId::kInt32Array: value->mValue.int32List = newIntegerList<int>(e.integers); break;
+        case TypeId::kInt64Array:
+            value->mValue.int64List = newIntegerList<long long>(e.integers);
+            break;
+        case TypeId::kUint64Array:
+            value->mValue.uint64List = newIntegerList<unsigned long long>(e.integers);
+            break;
+        case TypeId::kStringArray: {
+            auto* list = new List<String8>();
+            for (const std::string& s : e.texts) list->push_back(String8(s.data(), s.size()));
+            value->mValue.stringList = list;
+            break;
+        }
+        case TypeId::kMapArray: {
+            auto* list = new List<android::sp<android::FlattenableMap>>();
+            for (const MapCut& m : e.maps) list->push_back(makeMap(m));
+            value->mValue.mapList = list;
+            break;
+        }
+    }
+    return value;
+}
 
 }  // namespace bench

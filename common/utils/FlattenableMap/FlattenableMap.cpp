@@ -130,12 +130,21 @@ bool backslashesAreTheFormats(const char* text, const char* end) {
 // own). Otherwise a key, a string or a string element of the map would end
 // the array early or late, or cut the map in two, and its bytes would read
 // as entries of another map or level. Returns why the text would not read
-// back as the map (the reason of the log lines), or null when it does.
-const char* whyElementWouldNotReadBack(const char* text, const char* end) {
-    if (!maptext::bracketsBalance(text, end)) return maptext::kBracketsDoNotBalance;
-    if (maptext::findFirst(text, end, '\\') != nullptr && !backslashesAreTheFormats(text, end))
+// back as the map (the reason of the log lines), or null when it does;
+// `bracketsBalance` and `holdsBackslash` are what the text's bytes tell
+// (appendElementBytes() counts them while it writes them).
+const char* whyElementWouldNotReadBack(const char* text, const char* end, bool bracketsBalance,
+                                       bool holdsBackslash) {
+    if (!bracketsBalance) return maptext::kBracketsDoNotBalance;
+    if (holdsBackslash && !backslashesAreTheFormats(text, end))
         return maptext::kBackslashInKeyOrString;
     return nullptr;
+}
+
+// The same, for a text whose bytes have not been looked at.
+const char* whyElementWouldNotReadBack(const char* text, const char* end) {
+    return whyElementWouldNotReadBack(text, end, maptext::bracketsBalance(text, end),
+                                      maptext::findFirst(text, end, '\\') != nullptr);
 }
 
 // What appendElementBytes() saw of the bytes it wrote.
@@ -470,13 +479,8 @@ namespace maptext {
 void appendElementText(TextBuffer& out, FlattenableMap& map, size_t index, const char* key) {
     const size_t start = out.size();
     const WrittenElement written = appendElementBytes(out, map.flatten());
-    const char* reason = nullptr;
-    if (!written.bracketsBalance) {
-        reason = kBracketsDoNotBalance;
-    } else if (written.backslash &&
-               !backslashesAreTheFormats(out.data() + start, out.data() + out.size())) {
-        reason = kBackslashInKeyOrString;
-    }
+    const char* const reason = whyElementWouldNotReadBack(
+        out.data() + start, out.data() + out.size(), written.bracketsBalance, written.backslash);
     if (reason != nullptr) {
         out.truncate(start);
         FlattenNesting& nesting = tFlattenNesting;

@@ -105,14 +105,6 @@ constexpr size_t kMaxSingleTextLength =
     std::max(maptext::kMaxIntegerTextLength, maptext::kMaxFloatTextLength) +
     sizeof(maptext::TypeCodeText::bytes);
 
-// Writes '@' and the ten digits of the code of kId at `to`; returns the end.
-template <TypeId kId>
-char* writeTypeCode(char* to) {
-    constexpr size_t kLength = sizeof(maptext::TypeCodeText::bytes);
-    maptext::copyBytes(to, maptext::typeOf(kId).text.bytes, kLength);
-    return to + kLength;
-}
-
 // Appends the text of the array `value` of type `type`; each map of a map
 // array by `appendMap(out, map, index)`, which is not called for a null map.
 // Out of line, so that the single values' path stays short.
@@ -128,7 +120,7 @@ __attribute__((noinline)) void appendArrayText(TextBuffer& out, const TypedValue
         case TypeId::kInt64:
         case TypeId::kFloat:
         case TypeId::kBool:
-        case TypeId::kString: break;  // not arrays: TypedValue::appendText writes them
+        case TypeId::kString: break;  // not arrays: appendValueText writes them
         case TypeId::kInt32Array:
             appendElements(out, value.mValue.int32List, kSeparatorOf<TypeId::kInt32Array>,
                            [](TextBuffer& o, int e) { appendInteger(o, e); });
@@ -173,10 +165,9 @@ namespace maptext {
 // map in a map array as an empty map. A single value takes one reservation
 // of room for its whole text.
 void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) {
-    using maptext::writeInteger;
     TypeId type;
-    if (!maptext::findTypeId(value.mType, &type))
-        __android_log_assert(nullptr, maptext::kLogTag, "%s", maptext::kUnknownTypeMessage);
+    if (!findTypeId(value.mType, &type))
+        __android_log_assert(nullptr, kLogTag, "%s", kUnknownTypeMessage);
     switch (type) {
         case TypeId::kInt32: {
             char* const p = writeInteger(out.room(kMaxSingleTextLength), value.mValue.int32Value);
@@ -190,7 +181,7 @@ void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) 
         }
         case TypeId::kFloat: {
             char* const p =
-                maptext::writeGeneralFloat(out.room(kMaxSingleTextLength), value.mValue.floatValue);
+                writeGeneralFloat(out.room(kMaxSingleTextLength), value.mValue.floatValue);
             out.commit(writeTypeCode<TypeId::kFloat>(p));
             return;
         }
@@ -210,8 +201,8 @@ void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) 
             // Its bytes up to the first zero byte, as "%s" writes them.
             const String8* const text = value.mValue.stringValue;
             const size_t length = text != nullptr ? text->length() : 0;  // a call on the platform
-            char* const p = out.room(length + sizeof(maptext::TypeCodeText::bytes));
-            const size_t kept = length != 0 ? maptext::copyTextBytes(p, text->c_str(), length) : 0;
+            char* const p = out.room(length + sizeof(TypeCodeText::bytes));
+            const size_t kept = length != 0 ? copyTextBytes(p, text->c_str(), length) : 0;
             out.commit(writeTypeCode<TypeId::kString>(p + kept));
             return;
         }

@@ -136,6 +136,15 @@ void appendTypeCode(Buffer& out) {
     out.append(typeOf(kId).text.bytes, sizeof(TypeCodeText::bytes));
 }
 
+// Writes "@" and the ten digits of the code of kId at `to`, which has room
+// for them, and returns their end.
+template <TypeId kId>
+char* writeTypeCode(char* to) {
+    static_assert(typeOf(kId).code >= 1000000000, "every type code has ten digits");
+    std::memcpy(to, typeOf(kId).text.bytes, sizeof(TypeCodeText::bytes));
+    return to + sizeof(TypeCodeText::bytes);
+}
+
 // The last four bytes of a code's text (its last four digits) as one
 // number, whatever the host's byte order: they tell the ten codes apart.
 constexpr uint32_t codeTail(const char* bytes) {
