@@ -142,7 +142,8 @@ TEST(KeyPathLookup, ReadsPathsAsRivoUtilsGetNamesEntries) {
     const String8 text = s8(
         "a b=[c=1@1986621044]@1634689642;k[x=2@1986621044;k=[n.m=3@1986621044]@1634689642;"
         "q\"=4@1986621044;t\\\x01=5@1986621044;a[0].b=6@1986621044;a=[c=7@1986621044]@1634689642;"
-        "m=[x=8@1986621044\\x=9@1986621044]@1634689642;e=[=10@1986621044]@1634689642");
+        "m=[x=8@1986621044\\x=9@1986621044]@1634689642;e=[=10@1986621044]@1634689642;"
+        "m[0]=11@1986621044");
     const struct {
         const char* path;
         int value;  // 0: no value
@@ -162,6 +163,7 @@ TEST(KeyPathLookup, ReadsPathsAsRivoUtilsGetNamesEntries) {
         {"m[01].x", 9},
         {"m[2].x", 0},
         {"m[1]", 0},   // a map, no value
+        {"m[0]", 11},  // "m"'s map 0 is no value: the bare key "m[0]"
         {"m[1].", 0},  // no empty key in it
         {"e[0].", 10},
         {"m[].x", 0},

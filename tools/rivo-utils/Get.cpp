@@ -60,6 +60,9 @@ public:
                 mWhy = "after " + elementPath(path, f.index) +
                        ", the path holds neither '.' nor its end";
                 break;
+            case PathStop::kMapNoValue:
+                mWhy = "the path ends at " + elementPath(path, f.index) + ", a map, not a value";
+                break;
         }
     }
 
@@ -77,9 +80,9 @@ PathTarget findPath(std::string_view text, std::string_view path) {
     const char* zero = maptext::findFirst(begin, begin + text.size(), '\0');
     const char* const end = zero != nullptr ? zero : begin + text.size();
     FurthestFailure failure;
-    const maptext::PathTarget found =
-        maptext::lookUpPath(begin, end, path.data(), path.data() + path.size(),
-                            maptext::ReadBound::kUnbounded, &failure);
+    const maptext::PathTarget found = maptext::lookUpPath(
+        begin, end, path.data(), path.data() + path.size(), maptext::ReadBound::kUnbounded,
+        maptext::PathTargets::kValuesAndMaps, &failure);
     if (found.value == nullptr && found.map == nullptr) {
         throw InputError("nothing at " + quote(path) + ": " + failure.why());
     }

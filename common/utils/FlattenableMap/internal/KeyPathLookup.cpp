@@ -295,8 +295,9 @@ public:
     using Map = typename Source::Map;
     using Value = typename Source::Value;
 
-    PathWalk(const Source& source, const char* path, const char* pathEnd, PathFailureSink* sink)
-        : mSource(source), mPath(path), mPathEnd(pathEnd), mSink(sink) {}
+    PathWalk(const Source& source, const char* path, const char* pathEnd, PathTargets targets,
+             PathFailureSink* sink)
+        : mSource(source), mPath(path), mPathEnd(pathEnd), mTargets(targets), mSink(sink) {}
 
     // Follows the path from `at`, where a key of `map` starts.
     bool find(const Map& map, const char* at, const PathStep* outer, PathTarget* target) {
@@ -369,6 +370,11 @@ private:
         }
         const char* const after = close + 1;
         if (after == mPathEnd) {
+            if (mTargets == PathTargets::kValues) {
+                failure.why = PathStop::kMapNoValue;
+                report(failure);
+                return false;
+            }
             target->map = mSource.mapOf(nested);
             return true;
         }
@@ -390,13 +396,14 @@ private:
     const Source& mSource;
     const char* mPath;
     const char* mPathEnd;
+    PathTargets mTargets;
     PathFailureSink* mSink;
 };
 
 }  // namespace
 
 PathTarget lookUpPath(const char* text, const char* end, const char* path, const char* pathEnd,
-                      ReadBound bound, PathFailureSink* sink) {
+                      ReadBound bound, PathTargets targets, PathFailureSink* sink) {
     PathTarget target;
     const bool bounded = bound == ReadBound::kHeapBudget;
     ReadState read(ReadState::Quiet{bounded}, text, end);
@@ -405,11 +412,12 @@ PathTarget lookUpPath(const char* text, const char* end, const char* path, const
         // (quietly, as unflatten() reads it) and walked.
         const sp<FlattenableMap> whole = readMap(text, end, 0, read);
         const MapSource source;
-        PathWalk<MapSource>(source, path, pathEnd, sink).find(whole.get(), path, nullptr, &target);
+        PathWalk<MapSource>(source, path, pathEnd, targets, sink)
+            .find(whole.get(), path, nullptr, &target);
         return target;
     }
     const TextSource source(read);
-    PathWalk<TextSource>(source, path, pathEnd, sink)
+    PathWalk<TextSource>(source, path, pathEnd, targets, sink)
         .find(TextMap{text, end, 0}, path, nullptr, &target);
     return target;
 }
@@ -419,7 +427,8 @@ PathTarget lookUpPath(const char* text, const char* end, const char* path, const
 sp<TypedValue> FlattenableMap::valueAtPath(const String8& text, const char* path) {
     const char* const end = maptext::textEnd(text);
     return maptext::lookUpPath(text.c_str(), end, path, path + std::strlen(path),
-                               maptext::ReadBound::kHeapBudget, nullptr)
+                               maptext::ReadBound::kHeapBudget, maptext::PathTargets::kValues,
+                               nullptr)
         .value;
 }
 

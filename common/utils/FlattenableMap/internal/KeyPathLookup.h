@@ -50,6 +50,7 @@ enum class PathStop {
     kNotMapArray,    // `key` holds a value of `type`, no map array to index
     kNoMapAtIndex,   // `key` holds `maps` maps, none at `index`
     kNoDotNorEnd,    // after `key`'s map `index`, at `at`, neither '.' nor the path's end
+    kMapNoValue,     // the path ends at `key`'s map `index`, where only a value counts
 };
 
 // A map array the walk went through: the key, in the map before it, and the
@@ -71,7 +72,7 @@ struct PathFailure {
     PathKey key;   // not for kKeyNotQuoted
     int32_t type;  // kNotMapArray: the value's type code
     size_t maps;   // kNoMapAtIndex
-    size_t index;  // kNoMapAtIndex, kNoDotNorEnd
+    size_t index;  // kNoMapAtIndex, kNoDotNorEnd, kMapNoValue
 };
 
 // Told of every reading of a path that led to nothing.
@@ -89,6 +90,12 @@ enum class ReadBound {
     kUnbounded,   // without the budget, as readObserved() (`rivo-utils check`) reads it
 };
 
+// What a path may lead to.
+enum class PathTargets {
+    kValues,         // an entry's value only (FlattenableMap::valueAtPath)
+    kValuesAndMaps,  // a value, or a map of a map array (a path ending in "[<index>]")
+};
+
 // What a path leads to: an entry's value, or a map of a map array (a path
 // ending in "[<index>]"); both null when it leads to nothing.
 struct PathTarget {
@@ -103,10 +110,12 @@ struct PathTarget {
 // (decimal, at most 9 digits, a map of the map array held there, from 0)
 // each followed by ".<key>" or ending the path. A bare key may hold '[' and
 // '.': it ends at the path's end or at one of its '[', and of these readings
-// the first that leads to a target counts, shorter keys first. `sink`, when
-// not null, is told of each reading that led to nothing. Writes no log line.
+// the first that leads to a target of `targets` counts, shorter keys first
+// (with kValues, a reading that ends at a map leads to nothing and the next
+// one is tried). `sink`, when not null, is told of each reading that led to
+// nothing. Writes no log line.
 PathTarget lookUpPath(const char* text, const char* end, const char* path, const char* pathEnd,
-                      ReadBound bound, PathFailureSink* sink);
+                      ReadBound bound, PathTargets targets, PathFailureSink* sink);
 
 // Whether a read of the map text [text, end) under its heap budget `budget`
 // (ReadState::budget()) certainly makes every object it meets: a text of up
