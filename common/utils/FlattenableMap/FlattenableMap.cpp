@@ -489,18 +489,63 @@ void appendElementText(TextBuffer& out, FlattenableMap& map, size_t index, const
     }
 }
 
+namespace {
+
+// The text before an entry's value: ';' (but before the first entry), the
+// key and '='.
+struct EntryKey {
+    static constexpr size_t kMaxExtraBytes = 2;  // ';' and '='
+
+    const char* bytes;
+    size_t length;
+    bool first;
+
+    // Writes the text at `to`, which has room for length + kMaxExtraBytes
+    // bytes, and returns its end. The ';' is written before the first entry
+    // too, and then written over.
+    char* write(char* to) const {
+        *to = ';';
+        to += first ? 0 : 1;
+        copyBytes(to, bytes, length);
+        to[length] = '=';
+        return to + length + 1;
+    }
+};
+
+// Appends the entry of `key` and `value`, a single value of type kId, in one
+// reservation of room.
+template <TypeId kId>
+void appendSingleEntry(TextBuffer& out, const EntryKey& key, const TypedValue& value) {
+    const SingleValueText<kId> text(value);
+    out.commit(
+        text.write(key.write(out.room(EntryKey::kMaxExtraBytes + key.length + text.room()))));
+}
+
+}  // namespace
+
+// An entry of a single value takes one reservation of room for its key and
+// its value's text; the choice of type is made once, here.
 void appendMapText(TextBuffer& out, const FlattenableMap& map) {
     for (size_t i = 0; i < map.size(); ++i) {
-        // ';' (but before the first entry), the key and '=' in one go.
-        const String8& key = map.keyAt(i);
-        const size_t keyLength = key.length();  // a call on the platform: asked once
-        const size_t separator = i != 0 ? 1 : 0;
-        char* const room = out.room(separator + keyLength + 1);
-        if (separator != 0) *room = ';';
-        copyBytes(room + separator, key.c_str(), keyLength);
-        room[separator + keyLength] = '=';
-        out.commit(room + separator + keyLength + 1);
-        appendValueText(out, *map.valueAt(i), key.c_str());
+        const String8& keyText = map.keyAt(i);
+        // length() is a call on the platform: asked once.
+        const EntryKey key{keyText.c_str(), keyText.length(), i == 0};
+        const TypedValue& value = *map.valueAt(i);
+        switch (writtenTypeOf(value)) {
+            case TypeId::kInt32: appendSingleEntry<TypeId::kInt32>(out, key, value); break;
+            case TypeId::kInt64: appendSingleEntry<TypeId::kInt64>(out, key, value); break;
+            case TypeId::kFloat: appendSingleEntry<TypeId::kFloat>(out, key, value); break;
+            case TypeId::kBool: appendSingleEntry<TypeId::kBool>(out, key, value); break;
+            case TypeId::kString: appendSingleEntry<TypeId::kString>(out, key, value); break;
+            case TypeId::kInt32Array:
+            case TypeId::kInt64Array:
+            case TypeId::kUint64Array:
+            case TypeId::kStringArray:
+            case TypeId::kMapArray:
+                out.commit(key.write(out.room(EntryKey::kMaxExtraBytes + key.length)));
+                appendValueText(out, value, key.bytes);
+                break;
+        }
     }
 }
 

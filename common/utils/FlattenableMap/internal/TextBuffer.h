@@ -68,6 +68,21 @@ inline size_t copyTextBytes(char* to, const char* from, size_t length) {
         return zeros != 0 ? last + words::firstMarked(zeros) : length;
     }
 #endif
+    // Four to seven bytes as two words of four (overlapping), when neither
+    // holds a zero byte.
+    if (length >= 4 && length < 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + length - 4, sizeof tail);
+        constexpr uint32_t kOnes = 0x01010101u;
+        constexpr uint32_t kHighs = 0x80808080u;
+        if (((((head - kOnes) & ~head) | ((tail - kOnes) & ~tail)) & kHighs) == 0) {
+            std::memcpy(to, &head, sizeof head);
+            std::memcpy(to + length - 4, &tail, sizeof tail);
+            return length;
+        }
+    }
     size_t kept = 0;
     while (kept != length && from[kept] != '\0') ++kept;
     copyBytes(to, from, kept);
