@@ -37,6 +37,16 @@ inline void copyBytes(char* to, const char* from, size_t length) {
     }
 }
 
+// Whether a byte of `word` is zero. (x - 1) & ~x sets a byte's high bit
+// only when the byte is zero or a borrow from a zero byte below reaches it,
+// so some high bit is set exactly when some byte is zero.
+template <typename Word>
+bool holdsZeroByte(Word word) {
+    constexpr Word kOnes = static_cast<Word>(0x0101010101010101u);
+    constexpr Word kHighs = static_cast<Word>(0x8080808080808080u);
+    return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
 // Copies the bytes of [from, from + length) up to their first zero byte (a
 // terminated text's bytes, as "%s" writes them) to `to`, which has room for
 // `length` bytes, and returns the number of bytes of the text: one pass
@@ -51,6 +61,18 @@ inline size_t copyTextBytes(char* to, const char* from, size_t length) {
         return kept;
     }
 #if MAPTEXT_WORD_SCANS
+    // Eight to sixteen bytes, the most common, as two words of eight
+    // (overlapping) when neither holds a zero byte: a test that is taken
+    // rather than an end that depends on the bytes.
+    if (length >= 8 && length <= 16) {
+        const uint64_t head = words::load(from);
+        const uint64_t tail = words::load(from + length - 8);
+        if (!holdsZeroByte(head) && !holdsZeroByte(tail)) {
+            std::memcpy(to, &head, sizeof head);
+            std::memcpy(to + length - 8, &tail, sizeof tail);
+            return length;
+        }
+    }
     if (length >= 8) {
         size_t done = 0;
         for (; length - done > 8; done += 8) {
@@ -75,9 +97,7 @@ inline size_t copyTextBytes(char* to, const char* from, size_t length) {
         uint32_t tail;
         std::memcpy(&head, from, sizeof head);
         std::memcpy(&tail, from + length - 4, sizeof tail);
-        constexpr uint32_t kOnes = 0x01010101u;
-        constexpr uint32_t kHighs = 0x80808080u;
-        if (((((head - kOnes) & ~head) | ((tail - kOnes) & ~tail)) & kHighs) == 0) {
+        if (!holdsZeroByte(head) && !holdsZeroByte(tail)) {
             std::memcpy(to, &head, sizeof head);
             std::memcpy(to + length - 4, &tail, sizeof tail);
             return length;
