@@ -181,17 +181,21 @@ WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text)
     const uint64_t opening = words::broadcast('[');
     const uint64_t closing = words::broadcast(']');
     const uint64_t backslashes = words::broadcast('\\');
+    // '[', '\' and ']' are the bytes 0x5B to 0x5D: one range test finds all
+    // three, and one more any zero byte (marking, besides, some bytes after a
+    // zero, which ends the text anyway). A byte's mark depends on that byte
+    // alone, but for the bytes after a zero byte.
+    const auto marks = [](uint64_t word) {
+        const uint64_t low = word & words::kLow7;
+        return (((words::kOnes * (127 + 0x5E) - low) & ~word &
+                 (low + words::kOnes * (127 - 0x5A))) |
+                ((word - words::kOnes) & ~word)) &
+               ~words::kLow7;
+    };
     for (; end - p >= 8; p += 8, to += 8) {
         const uint64_t word = words::load(p);
         std::memcpy(to, &word, sizeof word);
-        // '[', '\' and ']' are the bytes 0x5B to 0x5D: one range test finds
-        // all three, and one more any zero byte (marking, besides, some
-        // bytes after a zero, which ends the text anyway).
-        const uint64_t low = word & words::kLow7;
-        const uint64_t marked =
-            (((words::kOnes * (127 + 0x5E) - low) & ~word & (low + words::kOnes * (127 - 0x5A))) |
-             ((word - words::kOnes) & ~word)) &
-            ~words::kLow7;
+        const uint64_t marked = marks(word);
         if (marked == 0) continue;
         if (words::equalBytes(word, 0) != 0) break;  // the bytes before the zero one by one
         const uint64_t opens = words::equalBytes(word, opening);
@@ -204,6 +208,19 @@ WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text)
         } else {
             for (uint64_t left = opens | closes; left != 0; left &= left - 1)
                 bracket(p[words::firstMarked(left)]);
+        }
+    }
+    // Fewer than eight bytes left after whole words: in one move, the word
+    // that ends with them, when none of them is marked. The bytes before
+    // them were looked at already and hold no zero byte, so they mark none
+    // of them.
+    if (end - p < 8 && p != end && length >= 8) {
+        const size_t left = static_cast<size_t>(end - p);
+        const uint64_t word = words::load(end - 8);
+        if ((marks(word) & (~uint64_t{0} << (8 * (8 - left)))) == 0) {
+            std::memcpy(to + left - 8, &word, sizeof word);
+            to += left;
+            p = end;
         }
     }
 #endif
@@ -526,7 +543,10 @@ void appendSingleEntry(TextBuffer& out, const EntryKey& key, const TypedValue& v
 // An entry of a single value takes one reservation of room for its key and
 // its value's text; the choice of type is made once, here.
 void appendMapText(TextBuffer& out, const FlattenableMap& map) {
-    for (size_t i = 0; i < map.size(); ++i) {
+    // The size is read again after each array, whose maps' own flatten()
+    // may do anything; nothing else that runs here changes the map.
+    size_t size = map.size();
+    for (size_t i = 0; i < size; ++i) {
         const String8& keyText = map.keyAt(i);
         // length() is a call on the platform: asked once.
         const EntryKey key{keyText.c_str(), keyText.length(), i == 0};
@@ -544,6 +564,7 @@ void appendMapText(TextBuffer& out, const FlattenableMap& map) {
             case TypeId::kMapArray:
                 out.commit(key.write(out.room(EntryKey::kMaxExtraBytes + key.length)));
                 appendValueText(out, value, key.bytes);
+                size = map.size();
                 break;
         }
     }
