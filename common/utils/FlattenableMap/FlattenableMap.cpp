@@ -543,10 +543,7 @@ void appendSingleEntry(TextBuffer& out, const EntryKey& key, const TypedValue& v
 // An entry of a single value takes one reservation of room for its key and
 // its value's text; the choice of type is made once, here.
 void appendMapText(TextBuffer& out, const FlattenableMap& map) {
-    // The size is read again after each array, whose maps' own flatten()
-    // may do anything; nothing else that runs here changes the map.
-    size_t size = map.size();
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < map.size(); ++i) {
         const String8& keyText = map.keyAt(i);
         // length() is a call on the platform: asked once.
         const EntryKey key{keyText.c_str(), keyText.length(), i == 0};
@@ -564,7 +561,6 @@ void appendMapText(TextBuffer& out, const FlattenableMap& map) {
             case TypeId::kMapArray:
                 out.commit(key.write(out.room(EntryKey::kMaxExtraBytes + key.length)));
                 appendValueText(out, value, key.bytes);
-                size = map.size();
                 break;
         }
     }
