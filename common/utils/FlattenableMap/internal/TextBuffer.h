@@ -62,8 +62,8 @@ inline size_t copyTextBytes(char* to, const char* from, size_t length) {
     }
 #if MAPTEXT_WORD_SCANS
     // Eight to sixteen bytes, the most common, as two words of eight
-    // (overlapping) when neither holds a zero byte: a test that is taken
-    // rather than an end that depends on the bytes.
+    // (overlapping) when neither holds a zero byte: the end is then the
+    // length, not a position found in the bytes.
     if (length >= 8 && length <= 16) {
         const uint64_t head = words::load(from);
         const uint64_t tail = words::load(from + length - 8);
