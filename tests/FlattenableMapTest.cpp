@@ -84,6 +84,43 @@ TEST(FlattenableMapTest, MapTextsOfEveryLengthAreWhole) {
     }
 }
 
+// An entry's text is its key, '=' and its value's own text, for keys of
+// every length around the steps of the key copy (1 to 40 bytes) and every
+// single type, the first entry without ';' before it; string values with a
+// zero byte at each place of every short length end at it in a map too.
+TEST(FlattenableMapTest, EntriesAreTheKeyAndTheValueText) {
+    for (size_t length = 1; length <= 40; ++length) {
+        SCOPED_TRACE(length);
+        std::string key;
+        for (size_t i = 0; i < length; ++i) key += static_cast<char>('a' + i % 26);
+        const sp<TypedValue> values[] = {
+            TypedValue::create(s8("-2147483648@1986621044")),
+            TypedValue::create(s8("1700000000123456@1986817639")),
+            TypedValue::create(s8("0.000123457@1986423924")),
+            TypedValue::create(s8("false@1986161774")),
+            TypedValue::create(s8(key + "@1987277938")),
+        };
+        for (const sp<TypedValue>& value : values) {
+            sp<FlattenableMap> map = new FlattenableMap();
+            map->set(key.c_str(), value);
+            map->set("~", 7);
+            EXPECT_EQ(str(map->flatten()), key + "=" + str(value->flatten()) + ";~=7@1986621044");
+        }
+        for (size_t zero = 0; zero < length; ++zero) {
+            std::string bytes = key;
+            bytes[zero] = '\0';
+            sp<TypedValue> text = TypedValue::create(s8("x@1987277938"));
+            text->mValue.stringValue->setTo(bytes.data(), bytes.size());
+            sp<FlattenableMap> map = new FlattenableMap();
+            map->set("a", 1);
+            map->set("s", text);
+            ASSERT_EQ(str(map->flatten()),
+                      "a=1@1986621044;s=" + key.substr(0, zero) + "@1987277938")
+                << "zero at " << zero;
+        }
+    }
+}
+
 // Keys stand in unsigned byte order, a key that begins another first; get()
 // finds each of them.
 TEST(FlattenableMapTest, KeysAreOrderedAsUnsignedBytes) {
@@ -756,6 +793,14 @@ TEST(FlattenableMapTest, TheElementCheckSeesEveryByteOfAMapsText) {
         {std::string("k=1@1986621044\0]]", 17), "k=1@1986621044", ""},
         {std::string("k=[\0]", 5), "", unbalanced},
         {std::string("k=01234[5\0]@1987277938", 22), "", unbalanced},
+        // The bytes after the last whole word.
+        {"k=0123456789abcd[]", "k=0123456789abcd[]", ""},
+        {"k=[0123456789abcd]", "k=[0123456789abcd]", ""},
+        {"k=0123456789abcd[", "", unbalanced},
+        {"k=0123456789abcd]", "", unbalanced},
+        {"k=0123456789abcde\\", "", backslash},
+        {std::string("k=0123456789abcdef\0]", 20), "k=0123456789abcdef", ""},
+        {std::string("k=0123456789abcd[\0]", 19), "", unbalanced},
         {"k=a\\b@1987277938", "", backslash},
         {"k=0123456789abcdef\\@1987277938", "", backslash},
         {"k=[a=1@1986621044\\b=2@1986621044]@1634689642",

@@ -181,17 +181,21 @@ WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text)
     const uint64_t opening = words::broadcast('[');
     const uint64_t closing = words::broadcast(']');
     const uint64_t backslashes = words::broadcast('\\');
+    // '[', '\' and ']' are the bytes 0x5B to 0x5D: one range test finds all
+    // three, and one more any zero byte (marking, besides, some bytes after a
+    // zero, which ends the text anyway). A byte's mark depends on that byte
+    // alone, but for the bytes after a zero byte.
+    const auto marks = [](uint64_t word) {
+        const uint64_t low = word & words::kLow7;
+        return (((words::kOnes * (127 + 0x5E) - low) & ~word &
+                 (low + words::kOnes * (127 - 0x5A))) |
+                ((word - words::kOnes) & ~word)) &
+               ~words::kLow7;
+    };
     for (; end - p >= 8; p += 8, to += 8) {
         const uint64_t word = words::load(p);
         std::memcpy(to, &word, sizeof word);
-        // '[', '\' and ']' are the bytes 0x5B to 0x5D: one range test finds
-        // all three, and one more any zero byte (marking, besides, some
-        // bytes after a zero, which ends the text anyway).
-        const uint64_t low = word & words::kLow7;
-        const uint64_t marked =
-            (((words::kOnes * (127 + 0x5E) - low) & ~word & (low + words::kOnes * (127 - 0x5A))) |
-             ((word - words::kOnes) & ~word)) &
-            ~words::kLow7;
+        const uint64_t marked = marks(word);
         if (marked == 0) continue;
         if (words::equalBytes(word, 0) != 0) break;  // the bytes before the zero one by one
         const uint64_t opens = words::equalBytes(word, opening);
@@ -204,6 +208,19 @@ WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text)
         } else {
             for (uint64_t left = opens | closes; left != 0; left &= left - 1)
                 bracket(p[words::firstMarked(left)]);
+        }
+    }
+    // Fewer than eight bytes left after whole words: in one move, the word
+    // that ends with them, when none of them is marked. The bytes before
+    // them were looked at already and hold no zero byte, so they mark none
+    // of them.
+    if (end - p < 8 && p != end && length >= 8) {
+        const size_t left = static_cast<size_t>(end - p);
+        const uint64_t word = words::load(end - 8);
+        if ((marks(word) & (~uint64_t{0} << (8 * (8 - left)))) == 0) {
+            std::memcpy(to + left - 8, &word, sizeof word);
+            to += left;
+            p = end;
         }
     }
 #endif
@@ -489,18 +506,63 @@ void appendElementText(TextBuffer& out, FlattenableMap& map, size_t index, const
     }
 }
 
+namespace {
+
+// The text before an entry's value: ';' (but before the first entry), the
+// key and '='.
+struct EntryKey {
+    static constexpr size_t kMaxExtraBytes = 2;  // ';' and '='
+
+    const char* bytes;
+    size_t length;
+    bool first;
+
+    // Writes the text at `to`, which has room for length + kMaxExtraBytes
+    // bytes, and returns its end. The ';' is written before the first entry
+    // too, and then written over.
+    char* write(char* to) const {
+        *to = ';';
+        to += first ? 0 : 1;
+        copyBytes(to, bytes, length);
+        to[length] = '=';
+        return to + length + 1;
+    }
+};
+
+// Appends the entry of `key` and `value`, a single value of type kId, in one
+// reservation of room.
+template <TypeId kId>
+void appendSingleEntry(TextBuffer& out, const EntryKey& key, const TypedValue& value) {
+    const SingleValueText<kId> text(value);
+    out.commit(
+        text.write(key.write(out.room(EntryKey::kMaxExtraBytes + key.length + text.room()))));
+}
+
+}  // namespace
+
+// An entry of a single value takes one reservation of room for its key and
+// its value's text; the choice of type is made once, here.
 void appendMapText(TextBuffer& out, const FlattenableMap& map) {
     for (size_t i = 0; i < map.size(); ++i) {
-        // ';' (but before the first entry), the key and '=' in one go.
-        const String8& key = map.keyAt(i);
-        const size_t keyLength = key.length();  // a call on the platform: asked once
-        const size_t separator = i != 0 ? 1 : 0;
-        char* const room = out.room(separator + keyLength + 1);
-        if (separator != 0) *room = ';';
-        copyBytes(room + separator, key.c_str(), keyLength);
-        room[separator + keyLength] = '=';
-        out.commit(room + separator + keyLength + 1);
-        appendValueText(out, *map.valueAt(i), key.c_str());
+        const String8& keyText = map.keyAt(i);
+        // length() is a call on the platform: asked once.
+        const EntryKey key{keyText.c_str(), keyText.length(), i == 0};
+        const TypedValue& value = *map.valueAt(i);
+        switch (writtenTypeOf(value)) {
+            case TypeId::kInt32: appendSingleEntry<TypeId::kInt32>(out, key, value); break;
+            case TypeId::kInt64: appendSingleEntry<TypeId::kInt64>(out, key, value); break;
+            case TypeId::kFloat: appendSingleEntry<TypeId::kFloat>(out, key, value); break;
+            case TypeId::kBool: appendSingleEntry<TypeId::kBool>(out, key, value); break;
+            case TypeId::kString: appendSingleEntry<TypeId::kString>(out, key, value); break;
+            case TypeId::kInt32Array:
+            case TypeId::kInt64Array:
+            case TypeId::kUint64Array:
+            case TypeId::kStringArray:
+            case TypeId::kMapArray:
+                out.commit(key.write(out.room(EntryKey::kMaxExtraBytes + key.length)));
+                appendValueText(out, value, key.bytes);
+                break;
+        }
     }
 }
 

@@ -99,12 +99,6 @@ TypedValue::~TypedValue() {
 
 namespace {
 
-// The most bytes the text of a single value other than a string takes: its
-// number, float or boolean, then '@' and the ten digits of its type code.
-constexpr size_t kMaxSingleTextLength =
-    std::max(maptext::kMaxIntegerTextLength, maptext::kMaxFloatTextLength) +
-    sizeof(maptext::TypeCodeText::bytes);
-
 // Appends the text of the array `value` of type `type`; each map of a map
 // array by `appendMap(out, map, index)`, which is not called for a null map.
 // Out of line, so that the single values' path stays short.
@@ -165,47 +159,13 @@ namespace maptext {
 // map in a map array as an empty map. A single value takes one reservation
 // of room for its whole text.
 void appendValueText(TextBuffer& out, const TypedValue& value, const char* key) {
-    TypeId type;
-    if (!findTypeId(value.mType, &type))
-        __android_log_assert(nullptr, kLogTag, "%s", kUnknownTypeMessage);
+    const TypeId type = writtenTypeOf(value);
     switch (type) {
-        case TypeId::kInt32: {
-            char* const p = writeInteger(out.room(kMaxSingleTextLength), value.mValue.int32Value);
-            out.commit(writeTypeCode<TypeId::kInt32>(p));
-            return;
-        }
-        case TypeId::kInt64: {
-            char* const p = writeInteger(out.room(kMaxSingleTextLength), value.mValue.int64Value);
-            out.commit(writeTypeCode<TypeId::kInt64>(p));
-            return;
-        }
-        case TypeId::kFloat: {
-            char* const p =
-                writeGeneralFloat(out.room(kMaxSingleTextLength), value.mValue.floatValue);
-            out.commit(writeTypeCode<TypeId::kFloat>(p));
-            return;
-        }
-        case TypeId::kBool: {
-            char* p = out.room(kMaxSingleTextLength);
-            if (value.mValue.boolValue) {
-                std::memcpy(p, "true", 4);
-                p += 4;
-            } else {
-                std::memcpy(p, "false", 5);
-                p += 5;
-            }
-            out.commit(writeTypeCode<TypeId::kBool>(p));
-            return;
-        }
-        case TypeId::kString: {
-            // Its bytes up to the first zero byte, as "%s" writes them.
-            const String8* const text = value.mValue.stringValue;
-            const size_t length = text != nullptr ? text->length() : 0;  // a call on the platform
-            char* const p = out.room(length + sizeof(TypeCodeText::bytes));
-            const size_t kept = length != 0 ? copyTextBytes(p, text->c_str(), length) : 0;
-            out.commit(writeTypeCode<TypeId::kString>(p + kept));
-            return;
-        }
+        case TypeId::kInt32: appendSingleValueText<TypeId::kInt32>(out, value); return;
+        case TypeId::kInt64: appendSingleValueText<TypeId::kInt64>(out, value); return;
+        case TypeId::kFloat: appendSingleValueText<TypeId::kFloat>(out, value); return;
+        case TypeId::kBool: appendSingleValueText<TypeId::kBool>(out, value); return;
+        case TypeId::kString: appendSingleValueText<TypeId::kString>(out, value); return;
         case TypeId::kInt32Array:
         case TypeId::kInt64Array:
         case TypeId::kUint64Array:

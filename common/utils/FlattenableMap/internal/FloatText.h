@@ -37,11 +37,18 @@ struct SixDigits {
         std::memcpy(to, &from, sizeof from);
     }
 };
+// The digits of both halves at once: `high` in bits 0 to 23 of one word and
+// `low` in bits 24 to 47, each half split by multiplications whose products
+// stay within its 24 bits (x * 41 >> 12 is x / 100 for x below 1000, and
+// x * 103 >> 10 is x / 10 for x below 100).
 inline SixDigits sixDigits(uint32_t high, uint32_t low) {
-    const uint64_t word = uint64_t{high / 100} | uint64_t{high / 10 % 10} << 8 |
-                          uint64_t{high % 10} << 16 | uint64_t{low / 100} << 24 |
-                          uint64_t{low / 10 % 10} << 32 | uint64_t{low % 10} << 40;
-    return {word + 0x303030303030u};
+    constexpr uint64_t kHalves = 0xF | uint64_t{0xF} << 24;
+    const uint64_t both = uint64_t{high} | uint64_t{low} << 24;
+    const uint64_t hundreds = ((both * 41) >> 12) & kHalves;
+    const uint64_t belowHundred = both - 100 * hundreds;
+    const uint64_t tens = ((belowHundred * 103) >> 10) & kHalves;
+    const uint64_t ones = belowHundred - 10 * tens;
+    return {(hundreds | tens << 8 | ones << 16) + 0x303030303030u};
 }
 #else
 struct SixDigits {
@@ -99,15 +106,16 @@ inline char* writeFixedStyle(char* to, uint32_t bits) {
     }
     if (exponent < -4 || exponent > 5) return nullptr;
 
-    // The six digits in two halves of three, whose divisions do not wait on
-    // each other, as the bytes of one word in memory order (the byte at the
-    // lowest address first), the two bytes after them zero: a word made in a
+    // The six digits in two halves of three, split side by side in one
+    // word, as the bytes of that word in memory order (the byte at the lowest
+    // address first), the two bytes after them zero: a word made in a
     // register and stored whole, where six byte stores read back as one
     // eight-byte load would wait for the stores to reach memory.
     const uint32_t high = static_cast<uint32_t>(digits) / 1000;
     const uint32_t low = static_cast<uint32_t>(digits) % 1000;
     const SixDigits six = sixDigits(high, low);
-    // The significant digits but trailing zeros (the first is never 0).
+    // The significant digits but trailing zeros (the first is never 0), by
+    // comparisons, so that the end of the text need not wait for the digits.
     int kept;
     if (low != 0) {
         kept = low % 100 != 0 ? (low % 10 != 0 ? 6 : 5) : 4;

@@ -37,6 +37,16 @@ inline void copyBytes(char* to, const char* from, size_t length) {
     }
 }
 
+// Whether a byte of `word` is zero. (x - 1) & ~x sets a byte's high bit
+// only when the byte is zero or a borrow from a zero byte below reaches it,
+// so some high bit is set exactly when some byte is zero.
+template <typename Word>
+bool holdsZeroByte(Word word) {
+    constexpr Word kOnes = static_cast<Word>(0x0101010101010101u);
+    constexpr Word kHighs = static_cast<Word>(0x8080808080808080u);
+    return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
 // Copies the bytes of [from, from + length) up to their first zero byte (a
 // terminated text's bytes, as "%s" writes them) to `to`, which has room for
 // `length` bytes, and returns the number of bytes of the text: one pass
@@ -51,6 +61,18 @@ inline size_t copyTextBytes(char* to, const char* from, size_t length) {
         return kept;
     }
 #if MAPTEXT_WORD_SCANS
+    // Eight to sixteen bytes, the most common, as two words of eight
+    // (overlapping) when neither holds a zero byte: the end is then the
+    // length, not a position found in the bytes.
+    if (length >= 8 && length <= 16) {
+        const uint64_t head = words::load(from);
+        const uint64_t tail = words::load(from + length - 8);
+        if (!holdsZeroByte(head) && !holdsZeroByte(tail)) {
+            std::memcpy(to, &head, sizeof head);
+            std::memcpy(to + length - 8, &tail, sizeof tail);
+            return length;
+        }
+    }
     if (length >= 8) {
         size_t done = 0;
         for (; length - done > 8; done += 8) {
@@ -68,6 +90,19 @@ inline size_t copyTextBytes(char* to, const char* from, size_t length) {
         return zeros != 0 ? last + words::firstMarked(zeros) : length;
     }
 #endif
+    // Four to seven bytes as two words of four (overlapping), when neither
+    // holds a zero byte.
+    if (length >= 4 && length < 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + length - 4, sizeof tail);
+        if (!holdsZeroByte(head) && !holdsZeroByte(tail)) {
+            std::memcpy(to, &head, sizeof head);
+            std::memcpy(to + length - 4, &tail, sizeof tail);
+            return length;
+        }
+    }
     size_t kept = 0;
     while (kept != length && from[kept] != '\0') ++kept;
     copyBytes(to, from, kept);
