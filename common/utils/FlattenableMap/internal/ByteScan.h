@@ -92,6 +92,55 @@ inline const char* findFirst(const char* begin, const char* end, char byte) {
     return static_cast<const char*>(std::memchr(begin, byte, static_cast<size_t>(end - begin)));
 }
 
+// What findSeparatorThenTerminator() finds in a text.
+struct SeparatorAndTerminator {
+    // The first separator, or null when there is none.
+    const char* separator;
+    // The first terminator after the separator, or null when there is none
+    // or it was not looked for.
+    const char* terminator;
+    // Whether the terminator was looked for: false when there is no
+    // separator, or the byte after it is the `stop` byte.
+    bool terminatorSought;
+};
+
+// The first `separator` in [begin, end) and, unless the byte after it is
+// `stop`, the first `terminator` after it (what findFirst(separator + 1,
+// end, terminator) finds), looked for in the words already loaded for the
+// separator before the search goes on.
+inline SeparatorAndTerminator findSeparatorThenTerminator(const char* begin, const char* end,
+                                                          char separator, char terminator,
+                                                          char stop) {
+    SeparatorAndTerminator found{nullptr, nullptr, false};
+    const char* p = begin;
+#if MAPTEXT_WORD_SCANS
+    // As findFirst: the first 16 bytes eight at a time, the rest by memchr.
+    const uint64_t separators = words::broadcast(separator);
+    for (int i = 0; i < 2 && end - p >= 8; ++i, p += 8) {
+        const uint64_t word = words::load(p);
+        const uint64_t marks = words::equalBytes(word, separators);
+        if (marks == 0) continue;
+        const size_t at = words::firstMarked(marks);
+        found.separator = p + at;
+        if (found.separator + 1 != end && found.separator[1] == stop) return found;
+        found.terminatorSought = true;
+        // The terminators of this word in the bytes after the separator.
+        const uint64_t after =
+            words::equalBytes(word, words::broadcast(terminator)) & (~uint64_t{0} << (at * 8) << 8);
+        found.terminator =
+            after != 0 ? p + words::firstMarked(after) : findFirst(p + 8, end, terminator);
+        return found;
+    }
+#endif
+    found.separator =
+        static_cast<const char*>(std::memchr(p, separator, static_cast<size_t>(end - p)));
+    if (found.separator == nullptr) return found;
+    if (found.separator + 1 != end && found.separator[1] == stop) return found;
+    found.terminatorSought = true;
+    found.terminator = findFirst(found.separator + 1, end, terminator);
+    return found;
+}
+
 // The last `byte` in [begin, end), or null when there is none.
 inline const char* findLast(const char* begin, const char* end, char byte) {
     const char* p = end;

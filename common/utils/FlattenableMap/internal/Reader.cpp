@@ -298,7 +298,11 @@ void Reader::unflattenAt(FlattenableMap& map, const char* text, const char* end,
     bool descending = true;  // every key below the one before
     const char* cursor = text;
     for (;;) {
-        const char* const equals = findFirst(cursor, end, '=');
+        // The key ends at the first '='; the value at the first ';' after it,
+        // found in the same scan unless the value begins with '['.
+        const SeparatorAndTerminator bounds =
+            findSeparatorThenTerminator(cursor, end, '=', ';', '[');
+        const char* const equals = bounds.separator;
         if (equals == nullptr) {
             if (cursor != end) {
                 read.note(ReadEventKind::kTextWithoutEntry, cursor, end, 0);
@@ -313,11 +317,13 @@ void Reader::unflattenAt(FlattenableMap& map, const char* text, const char* end,
             break;
         }
         const char* const value = equals + 1;
-        const char* const searchStart = read.valueEndSearchStart(value, end);
-        if (observer != nullptr && searchStart == value && value != end && *value == '[') {
-            observer->bracketNeverCloses(value);
+        const char* searchStart = value;
+        const char* semicolon = bounds.terminator;
+        if (!bounds.terminatorSought) {
+            searchStart = read.valueEndSearchStart(value, end);
+            if (observer != nullptr && searchStart == value) observer->bracketNeverCloses(value);
+            semicolon = findFirst(searchStart, end, ';');
         }
-        const char* const semicolon = findFirst(searchStart, end, ';');
         const char* const valueEnd = semicolon != nullptr ? semicolon : end;
         // The last value, which no ';' ends, has no length limit.
         if (semicolon != nullptr && static_cast<size_t>(valueEnd - value) > kMaxEntryLength) {
