@@ -58,6 +58,7 @@ const std::string kAlphabets[] = {
     std::string("[]]]]]]]]]]"),
     std::string("[[[[[[[]"),
     std::string("aaaaaaaaaaaaaaaaaaaaaaaaa[],;\\@"),
+    std::string("aaaaaaaaaa=;[="),
     std::string(kNearMisses, sizeof kNearMisses - 1),
 };
 
@@ -110,6 +111,31 @@ TEST(ByteScanTest, FindFirstAndLastMatchTheByteLoop) {
             EXPECT_EQ(findLast(text.begin(), text.end(), byte),
                       referenceFindLast(text.begin(), text.end(), byte))
                 << int(byte);
+        }
+    });
+}
+
+// The '=' that ends a key and the ';' that ends its value, found in one scan,
+// against two byte loops; the ';' is not looked for after "=[".
+TEST(ByteScanTest, SeparatorThenTerminatorMatchesTheByteLoops) {
+    struct Bytes {
+        char separator;
+        char terminator;
+        char stop;
+    };
+    forEveryText([](const TextAt& text) {
+        for (const Bytes b : {Bytes{'=', ';', '['}, Bytes{',', ';', '['}, Bytes{'[', ']', '['}}) {
+            const SeparatorAndTerminator found = findSeparatorThenTerminator(
+                text.begin(), text.end(), b.separator, b.terminator, b.stop);
+            const char* const separator = referenceFindFirst(text.begin(), text.end(), b.separator);
+            EXPECT_EQ(found.separator, separator) << b.separator;
+            const bool sought =
+                separator != nullptr && (separator + 1 == text.end() || separator[1] != b.stop);
+            EXPECT_EQ(found.terminatorSought, sought) << b.separator;
+            EXPECT_EQ(
+                found.terminator,
+                sought ? referenceFindFirst(separator + 1, text.end(), b.terminator) : nullptr)
+                << b.separator;
         }
     });
 }
