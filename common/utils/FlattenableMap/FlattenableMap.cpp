@@ -307,13 +307,13 @@ __attribute__((noinline)) String8 writeOutermostText(size_t capacity, Write writ
 
 FlattenableMap::FlattenableMap() : mNullValue(nullptr) {}
 
-// The values go in the destructor's body, as clear() lets them go, with the
+// The values go in the destructor's body, taken out as clear() takes them, with the
 // slots of the values that came from a read's pool given back a chunk at a
 // time (ValuePool.h).
 FlattenableMap::~FlattenableMap() {
     const maptext::SlotGathering gathering;
     const Entries released(std::move(mMap));
-    mMap.clear();
+    mMap = Entries();
 }
 
 void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
@@ -433,9 +433,14 @@ bool FlattenableMap::remove(const char* key) {
     return true;
 }
 
+// The entries are taken out whole: moved where the array moves, else
+// shared with `released` (the platform's array is shared on copy), and the
+// map then given an empty array of its own. The map's clear() would instead
+// copy a shared array to empty it: every key and value taken and released
+// once more.
 void FlattenableMap::clear() {
     const Entries released(std::move(mMap));
-    mMap.clear();
+    mMap = Entries();
 }
 
 namespace {
