@@ -64,15 +64,18 @@ CutEntry cutOf(const String8& key, const TypedValue& value) {
 }
 
 // Fills its protected entry array from a cut; nothing else differs from the
-// map the reader makes.
+// map the reader makes. Built, as the library is, with the API the stand-in
+// and the platform's types have in common (RIVO_PLATFORM_API_ONLY).
 class FloorMap : public FlattenableMap {
 public:
     explicit FloorMap(const MapCut& cut) {
         mMap.setCapacity(cut.size());
         for (const CutEntry& e : cut) {
-            String8 key(e.key.data(), e.key.size());
+            // The platform's add() copies the pair it is given: the value
+            // is moved in after, as the reader stores it.
             sp<TypedValue> value = newValue(e);
-            mMap.add(std::move(key), std::move(value));
+            const ssize_t index = mMap.add(String8(e.key.data(), e.key.size()), sp<TypedValue>());
+            mMap.editValueAt(static_cast<size_t>(index)) = std::move(value);
         }
     }
 

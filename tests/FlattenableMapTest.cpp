@@ -694,6 +694,9 @@ TEST(FlattenableMapTest, SetReplacesAndSharesValues) {
     // another: the value is shared, not copied.
     map->set("k", map->get("k"));
     EXPECT_EQ(str(map->flatten()), "k=2@1986621044");
+    // valueAt() refers to the entry itself, which the set replaces.
+    map->set("k", map->valueAt(0));
+    EXPECT_EQ(str(map->flatten()), "k=2@1986621044");
     map->set("j", map->get("k"));
     EXPECT_EQ(map->get("j"), map->get("k"));
     EXPECT_EQ(map->get("k")->getStrongCount(), 2);

@@ -344,11 +344,12 @@ void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
         maptext::finishSet({SetOutcome::kStringArrayNotReadBack, key});
         return;
     }
-    // The pair is complete before an old entry goes, so `value` may refer to
-    // the entry it replaces.
-    String8 storedKey(key);
+    // The value is held before an old entry goes, so `value` may refer to
+    // the entry it replaces. add() copies the pair it is given: the value is
+    // moved in after, so that its count is not taken and dropped again.
     sp<TypedValue> storedValue(value);
-    mMap.add(std::move(storedKey), std::move(storedValue));
+    const ssize_t index = mMap.add(String8(key), sp<TypedValue>());
+    mMap.editValueAt(static_cast<size_t>(index)) = std::move(storedValue);
     maptext::finishSet({SetOutcome::kStored});
 }
 

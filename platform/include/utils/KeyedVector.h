@@ -1,6 +1,9 @@
 // KeyedVector<K, V>: one array of (key, value) pairs sorted by key, at most
 // one pair per key. Lookups bisect; inserting or removing moves the pairs
 // after the position (by move, not copy). Keys are ordered by operator<.
+//
+// Host additions, which the platform's KeyedVector lacks, are marked as such
+// and hidden when RIVO_PLATFORM_API_ONLY is defined.
 #pragma once
 
 #include <sys/types.h>
@@ -61,7 +64,10 @@ public:
     // Inserts the pair at its place in key order, or replaces the value of an
     // equal key. Returns the pair's position.
     ssize_t add(const K& key, const V& value) { return put(K(key), V(value)); }
+#ifndef RIVO_PLATFORM_API_ONLY
+    // Host addition: add() of a pair it takes instead of copying.
     ssize_t add(K&& key, V&& value) { return put(std::move(key), std::move(value)); }
+#endif
     // Builds the pair first, removes an equal key's pair, then adds.
     ssize_t replaceValueFor(const K& key, const V& value) { return put(K(key), V(value)); }
     // Removes the pair of `key`. Returns its former position, or
