@@ -140,6 +140,11 @@ inline const char* textEnd(const String8& text) {
 // brings the depth back to zero closes it. Null when the brackets do not
 // close before `end`.
 inline const char* matchingBracket(const char* open, const char* end) {
+    // Most arrays hold no '[': their first ']' closes them, found by two
+    // searches instead of the depth scan.
+    const char* const firstClose = findFirst(open + 1, end, ']');
+    if (firstClose == nullptr) return nullptr;
+    if (findFirst(open + 1, firstClose, '[') == nullptr) return firstClose;
     size_t depth = 1;
     const char* p = open + 1;
 #if MAPTEXT_WORD_SCANS

@@ -174,6 +174,87 @@ struct TextValue {
     int depth;
 };
 
+// The '=' and ';' of a map text in order, found a word at a time: each word
+// is examined once for both (and for a few bytes near them, passed over), so
+// that the walk over the entries reads each byte once and no search for a
+// ';' waits for the search for the '=' before it.
+class EntryMarks {
+public:
+    // The marks of [begin, end).
+    EntryMarks(const char* begin, const char* end) : mEnd(end) { seek(begin); }
+
+    // The first `byte` ('=' or ';') after the mark found last, or after the
+    // place of the last seek(); null when there is none before the end.
+    const char* next(char byte) {
+#if MAPTEXT_WORD_SCANS
+        for (;;) {
+            while (mMarks == 0) {
+                if (mLeft < 8) {
+                    if (mLeft <= 0) return nullptr;
+                    mWord += 8;
+                    mMarks = marksOf(tailWord(mWord, mLeft));
+                    mLeft = 0;
+                } else {
+                    mWord += 8;
+                    mLeft -= 8;
+                    mMarks = marksOf(words::load(mWord));
+                }
+            }
+            const char* const at = mWord + words::firstMarked(mMarks);
+            mMarks &= mMarks - 1;
+            if (*at == byte) return at;
+        }
+#else
+        const char* const at = findFirst(mFrom, mEnd, byte);
+        if (at != nullptr) mFrom = at + 1;
+        return at;
+#endif
+    }
+
+    // Goes on from `at` (at or before the end, after every mark found): the
+    // marks before it are passed over.
+    void seek(const char* at) {
+#if MAPTEXT_WORD_SCANS
+        const ptrdiff_t length = mEnd - at;
+        mWord = at;
+        mMarks = marksOf(length >= 8 ? words::load(at) : tailWord(at, length));
+        mLeft = length - 8;
+#else
+        mFrom = at;
+#endif
+    }
+
+private:
+#if MAPTEXT_WORD_SCANS
+    // The `length` (below 8) bytes at `p` as the low bytes of a word, the
+    // others zero (neither '=' nor ';').
+    static uint64_t tailWord(const char* p, ptrdiff_t length) {
+        uint64_t word = 0;
+        for (ptrdiff_t i = 0; i < length; ++i)
+            word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        return word;
+    }
+    // The bytes of `word` from ';' to '=', each marked as equalBytes() marks,
+    // and those from 0xBB to 0xBD, which next() passes over with '<'. Of the
+    // low seven bits of a byte, adding 0x80 - ';' sets the high bit when they
+    // are at least ';', adding 0x80 - '>' when they are above '='; neither
+    // carries into the next byte.
+    static uint64_t marksOf(uint64_t word) {
+        const uint64_t low = word & words::kLow7;
+        return ((low + words::broadcast(static_cast<char>(0x80 - ';'))) ^
+                (low + words::broadcast(static_cast<char>(0x80 - '>')))) &
+               ~words::kLow7;
+    }
+
+    const char* mWord;  // the word whose marks not yet passed are in mMarks
+    uint64_t mMarks;
+    ptrdiff_t mLeft;  // the bytes after it, up to the end (negative at the end)
+#else
+    const char* mFrom;
+#endif
+    const char* mEnd;
+};
+
 // Walks the text itself: each map's entries are found as unflattenAt finds
 // them, the value and map at the end are read as it reads them (quietly,
 // `read`). Nothing else is made.
@@ -189,34 +270,45 @@ public:
     bool lastValue(const TextMap& map, const PathKey& key, TextValue* value) const {
         // This library's rule for nesting: such a map is left empty.
         if (map.depth >= FlattenableMap::kMaxNestingDepth) return false;
+        // Kept in locals, which no store in the loop may change. A bare key
+        // is compared here, by its length first.
+        const char* const end = map.end;
+        const bool bare = !key.quoted;
+        const char* const keyBytes = key.begin;
+        const size_t bareLength = static_cast<size_t>(key.end - key.begin);
+        const char* foundBegin = nullptr;
+        const char* foundEnd = nullptr;
         std::unique_ptr<BracketMatches> matches;
-        bool found = false;
+        EntryMarks marks(map.begin, end);
         for (const char* cursor = map.begin;;) {
-            // Both searches start at the cursor, so that they run side by
-            // side: the first ';' after it ends the value too when it comes
-            // after the '=' and the value is no array (every entry that set()
-            // can store); otherwise it is looked for from where the rule says.
-            const char* const equals = findFirst(cursor, map.end, '=');
-            const char* semicolon = findFirst(cursor, map.end, ';');
+            const char* const equals = marks.next('=');
             if (equals == nullptr) break;
             const size_t keyLength = static_cast<size_t>(equals - cursor);
             if (keyLength > FlattenableMap::kMaxEntryLength) break;
             const char* const begin = equals + 1;
-            if ((semicolon != nullptr && semicolon < begin) || (begin != map.end && *begin == '['))
-                semicolon = findFirst(valueEndSearchStart(begin, map.end, matches), map.end, ';');
-            const char* const valueEnd = semicolon != nullptr ? semicolon : map.end;
+            // The ';' that ends the value is the first from where the rule
+            // says: its first byte, or the ']' that matches a leading '['.
+            if (begin != end && *begin == '[') {
+                const char* const searchStart = valueEndSearchStart(begin, end, matches);
+                if (searchStart != begin) marks.seek(searchStart);
+            }
+            const char* const semicolon = marks.next(';');
+            const char* const valueEnd = semicolon != nullptr ? semicolon : end;
             if (semicolon != nullptr &&
                 static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
                 break;
             }
-            if (key.matches(cursor, keyLength)) {
-                *value = TextValue{begin, valueEnd, map.depth};
-                found = true;
+            if (bare ? keyLength == bareLength && std::memcmp(cursor, keyBytes, keyLength) == 0
+                     : key.matches(cursor, keyLength)) {
+                foundBegin = begin;
+                foundEnd = valueEnd;
             }
             if (semicolon == nullptr) break;
             cursor = semicolon + 1;
         }
-        return found;
+        if (foundBegin == nullptr) return false;
+        *value = TextValue{foundBegin, foundEnd, map.depth};
+        return true;
     }
 
     // The type the value reads as: its code, or a string for text outside
