@@ -271,7 +271,8 @@ public:
         // This library's rule for nesting: such a map is left empty.
         if (map.depth >= FlattenableMap::kMaxNestingDepth) return false;
         // Kept in locals, which no store in the loop may change. A bare key
-        // is compared here, by its length first.
+        // is compared here as PathKey::matches() compares it (its length
+        // first, then its bytes), without a call per entry.
         const char* const end = map.end;
         const bool bare = !key.quoted;
         const char* const keyBytes = key.begin;
