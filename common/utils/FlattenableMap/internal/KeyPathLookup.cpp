@@ -1,5 +1,6 @@
 #include "FlattenableMap/internal/KeyPathLookup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -102,12 +103,29 @@ bool readCertainlyFits(const char* text, const char* end, size_t budget) {
     size_t brackets = 0;
     const char* p = text;
 #if MAPTEXT_WORD_SCANS
-    for (; end - p >= 8; p += 8) {
-        const uint64_t word = words::load(p);
-        entries += words::countMarks(words::equalBytes(word, words::broadcast('=')));
-        separators += words::countMarks(words::equalBytes(word, words::broadcast(',')) |
-                                        words::equalBytes(word, words::broadcast('\\')));
-        brackets += words::countMarks(words::equalBytes(word, words::broadcast('[')));
+    // Each count is kept a byte per place of the word, for up to 255 words
+    // (a byte holds 255), then summed.
+    const auto sum = [](uint64_t counts) {
+        constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFu;
+        const uint64_t pairs = (counts & kEvenBytes) + ((counts >> 8) & kEvenBytes);
+        return static_cast<size_t>((pairs * 0x0001000100010001u) >> 48);
+    };
+    while (end - p >= 8) {
+        const size_t block = std::min<size_t>(static_cast<size_t>(end - p) / 8, 255);
+        uint64_t entryCounts = 0;
+        uint64_t separatorCounts = 0;
+        uint64_t bracketCounts = 0;
+        for (size_t i = 0; i < block; ++i, p += 8) {
+            const uint64_t word = words::load(p);
+            entryCounts += words::equalBytes(word, words::broadcast('=')) >> 7;
+            separatorCounts += (words::equalBytes(word, words::broadcast(',')) |
+                                words::equalBytes(word, words::broadcast('\\'))) >>
+                               7;
+            bracketCounts += words::equalBytes(word, words::broadcast('[')) >> 7;
+        }
+        entries += sum(entryCounts);
+        separators += sum(separatorCounts);
+        brackets += sum(bracketCounts);
     }
 #endif
     for (; p != end; ++p) {
