@@ -104,28 +104,32 @@ bool readCertainlyFits(const char* text, const char* end, size_t budget) {
     const char* p = text;
 #if MAPTEXT_WORD_SCANS
     // Each count is kept a byte per place of the word, for up to 255 words
-    // (a byte holds 255), then summed.
+    // (a byte holds 255), then summed. What is counted a word at a time is
+    // the bytes that are not the one looked for: ((x & 0x7F) + 0x7F) | x of a
+    // byte x of the word XOR the byte has its high bit set unless it is zero.
     const auto sum = [](uint64_t counts) {
         constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFu;
         const uint64_t pairs = (counts & kEvenBytes) + ((counts >> 8) & kEvenBytes);
         return static_cast<size_t>((pairs * 0x0001000100010001u) >> 48);
     };
+    const auto other = [](uint64_t word, char byte) {
+        const uint64_t x = word ^ words::broadcast(byte);
+        return ((x & words::kLow7) + words::kLow7) | x;
+    };
     while (end - p >= 8) {
         const size_t block = std::min<size_t>(static_cast<size_t>(end - p) / 8, 255);
-        uint64_t entryCounts = 0;
-        uint64_t separatorCounts = 0;
-        uint64_t bracketCounts = 0;
+        uint64_t notEntries = 0;
+        uint64_t notSeparators = 0;
+        uint64_t notBrackets = 0;
         for (size_t i = 0; i < block; ++i, p += 8) {
             const uint64_t word = words::load(p);
-            entryCounts += words::equalBytes(word, words::broadcast('=')) >> 7;
-            separatorCounts += (words::equalBytes(word, words::broadcast(',')) |
-                                words::equalBytes(word, words::broadcast('\\'))) >>
-                               7;
-            bracketCounts += words::equalBytes(word, words::broadcast('[')) >> 7;
+            notEntries += (other(word, '=') >> 7) & words::kOnes;
+            notSeparators += ((other(word, ',') & other(word, '\\')) >> 7) & words::kOnes;
+            notBrackets += (other(word, '[') >> 7) & words::kOnes;
         }
-        entries += sum(entryCounts);
-        separators += sum(separatorCounts);
-        brackets += sum(bracketCounts);
+        entries += 8 * block - sum(notEntries);
+        separators += 8 * block - sum(notSeparators);
+        brackets += 8 * block - sum(notBrackets);
     }
 #endif
     for (; p != end; ++p) {
