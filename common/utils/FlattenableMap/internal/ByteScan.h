@@ -68,9 +68,10 @@ inline size_t countMarks(uint64_t marks) {
 }
 
 // The index (0 to 7) of the lowest and of the highest byte marked; `marks`
-// must not be 0.
+// must not be 0. (The count is taken as unsigned, which needs no widening
+// of its sign.)
 inline size_t firstMarked(uint64_t marks) {
-    return static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+    return static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
 }
 inline size_t lastMarked(uint64_t marks) {
     return static_cast<size_t>(63 - __builtin_clzll(marks)) / 8;
@@ -189,6 +190,16 @@ inline const char* textEnd(const String8& text) {
 // brings the depth back to zero closes it. Null when the brackets do not
 // close before `end`.
 inline const char* matchingBracket(const char* open, const char* end) {
+    // Most arrays hold no '[': their first ']' closes them, found by two
+    // searches instead of the depth scan (memchr at once: an array is
+    // seldom a few bytes long).
+    const auto find = [](const char* begin, const char* stop, char byte) {
+        return static_cast<const char*>(
+            std::memchr(begin, byte, static_cast<size_t>(stop - begin)));
+    };
+    const char* const firstClose = find(open + 1, end, ']');
+    if (firstClose == nullptr) return nullptr;
+    if (find(open + 1, firstClose, '[') == nullptr) return firstClose;
     size_t depth = 1;
     const char* p = open + 1;
 #if MAPTEXT_WORD_SCANS

@@ -1,5 +1,6 @@
 #include "FlattenableMap/internal/KeyPathLookup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -102,12 +103,33 @@ bool readCertainlyFits(const char* text, const char* end, size_t budget) {
     size_t brackets = 0;
     const char* p = text;
 #if MAPTEXT_WORD_SCANS
-    for (; end - p >= 8; p += 8) {
-        const uint64_t word = words::load(p);
-        entries += words::countMarks(words::equalBytes(word, words::broadcast('=')));
-        separators += words::countMarks(words::equalBytes(word, words::broadcast(',')) |
-                                        words::equalBytes(word, words::broadcast('\\')));
-        brackets += words::countMarks(words::equalBytes(word, words::broadcast('[')));
+    // Each count is kept a byte per place of the word, for up to 255 words
+    // (a byte holds 255), then summed. What is counted a word at a time is
+    // the bytes that are not the one looked for: ((x & 0x7F) + 0x7F) | x of a
+    // byte x of the word XOR the byte has its high bit set unless it is zero.
+    const auto sum = [](uint64_t counts) {
+        constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFu;
+        const uint64_t pairs = (counts & kEvenBytes) + ((counts >> 8) & kEvenBytes);
+        return static_cast<size_t>((pairs * 0x0001000100010001u) >> 48);
+    };
+    const auto other = [](uint64_t word, char byte) {
+        const uint64_t x = word ^ words::broadcast(byte);
+        return ((x & words::kLow7) + words::kLow7) | x;
+    };
+    while (end - p >= 8) {
+        const size_t block = std::min<size_t>(static_cast<size_t>(end - p) / 8, 255);
+        uint64_t notEntries = 0;
+        uint64_t notSeparators = 0;
+        uint64_t notBrackets = 0;
+        for (size_t i = 0; i < block; ++i, p += 8) {
+            const uint64_t word = words::load(p);
+            notEntries += (other(word, '=') >> 7) & words::kOnes;
+            notSeparators += ((other(word, ',') & other(word, '\\')) >> 7) & words::kOnes;
+            notBrackets += (other(word, '[') >> 7) & words::kOnes;
+        }
+        entries += 8 * block - sum(notEntries);
+        separators += 8 * block - sum(notSeparators);
+        brackets += 8 * block - sum(notBrackets);
     }
 #endif
     for (; p != end; ++p) {
@@ -174,6 +196,87 @@ struct TextValue {
     int depth;
 };
 
+// The '=' and ';' of a map text in order, found a word at a time: each word
+// is examined once for both (and for a few bytes near them, passed over), so
+// that the walk over the entries reads each byte once and no search for a
+// ';' waits for the search for the '=' before it.
+class EntryMarks {
+public:
+    // The marks of [begin, end).
+    EntryMarks(const char* begin, const char* end) : mEnd(end) { seek(begin); }
+
+    // The first `byte` ('=' or ';') after the mark found last, or after the
+    // place of the last seek(); null when there is none before the end.
+    const char* next(char byte) {
+#if MAPTEXT_WORD_SCANS
+        for (;;) {
+            while (mMarks == 0) {
+                if (mLeft < 8) {
+                    if (mLeft <= 0) return nullptr;
+                    mWord += 8;
+                    mMarks = marksOf(tailWord(mWord, mLeft));
+                    mLeft = 0;
+                } else {
+                    mWord += 8;
+                    mLeft -= 8;
+                    mMarks = marksOf(words::load(mWord));
+                }
+            }
+            const char* const at = mWord + words::firstMarked(mMarks);
+            mMarks &= mMarks - 1;
+            if (*at == byte) return at;
+        }
+#else
+        const char* const at = findFirst(mFrom, mEnd, byte);
+        if (at != nullptr) mFrom = at + 1;
+        return at;
+#endif
+    }
+
+    // Goes on from `at` (at or before the end, after every mark found): the
+    // marks before it are passed over.
+    void seek(const char* at) {
+#if MAPTEXT_WORD_SCANS
+        const ptrdiff_t length = mEnd - at;
+        mWord = at;
+        mMarks = marksOf(length >= 8 ? words::load(at) : tailWord(at, length));
+        mLeft = length - 8;
+#else
+        mFrom = at;
+#endif
+    }
+
+private:
+#if MAPTEXT_WORD_SCANS
+    // The `length` (below 8) bytes at `p` as the low bytes of a word, the
+    // others zero (neither '=' nor ';').
+    static uint64_t tailWord(const char* p, ptrdiff_t length) {
+        uint64_t word = 0;
+        for (ptrdiff_t i = 0; i < length; ++i)
+            word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        return word;
+    }
+    // The bytes of `word` from ';' to '=', each marked as equalBytes() marks,
+    // and those from 0xBB to 0xBD, which next() passes over with '<'. Of the
+    // low seven bits of a byte, adding 0x80 - ';' sets the high bit when they
+    // are at least ';', adding 0x80 - '>' when they are above '='; neither
+    // carries into the next byte.
+    static uint64_t marksOf(uint64_t word) {
+        const uint64_t low = word & words::kLow7;
+        return ((low + words::broadcast(static_cast<char>(0x80 - ';'))) ^
+                (low + words::broadcast(static_cast<char>(0x80 - '>')))) &
+               ~words::kLow7;
+    }
+
+    const char* mWord;  // the word whose marks not yet passed are in mMarks
+    uint64_t mMarks;
+    ptrdiff_t mLeft;  // the bytes after it, up to the end (negative at the end)
+#else
+    const char* mFrom;
+#endif
+    const char* mEnd;
+};
+
 // Walks the text itself: each map's entries are found as unflattenAt finds
 // them, the value and map at the end are read as it reads them (quietly,
 // `read`). Nothing else is made.
@@ -189,34 +292,46 @@ public:
     bool lastValue(const TextMap& map, const PathKey& key, TextValue* value) const {
         // This library's rule for nesting: such a map is left empty.
         if (map.depth >= FlattenableMap::kMaxNestingDepth) return false;
+        // Kept in locals, which no store in the loop may change. A bare key
+        // is compared here as PathKey::matches() compares it (its length
+        // first, then its bytes), without a call per entry.
+        const char* const end = map.end;
+        const bool bare = !key.quoted;
+        const char* const keyBytes = key.begin;
+        const size_t bareLength = static_cast<size_t>(key.end - key.begin);
+        const char* foundBegin = nullptr;
+        const char* foundEnd = nullptr;
         std::unique_ptr<BracketMatches> matches;
-        bool found = false;
+        EntryMarks marks(map.begin, end);
         for (const char* cursor = map.begin;;) {
-            // Both searches start at the cursor, so that they run side by
-            // side: the first ';' after it ends the value too when it comes
-            // after the '=' and the value is no array (every entry that set()
-            // can store); otherwise it is looked for from where the rule says.
-            const char* const equals = findFirst(cursor, map.end, '=');
-            const char* semicolon = findFirst(cursor, map.end, ';');
+            const char* const equals = marks.next('=');
             if (equals == nullptr) break;
             const size_t keyLength = static_cast<size_t>(equals - cursor);
             if (keyLength > FlattenableMap::kMaxEntryLength) break;
             const char* const begin = equals + 1;
-            if ((semicolon != nullptr && semicolon < begin) || (begin != map.end && *begin == '['))
-                semicolon = findFirst(valueEndSearchStart(begin, map.end, matches), map.end, ';');
-            const char* const valueEnd = semicolon != nullptr ? semicolon : map.end;
+            // The ';' that ends the value is the first from where the rule
+            // says: its first byte, or the ']' that matches a leading '['.
+            if (begin != end && *begin == '[') {
+                const char* const searchStart = valueEndSearchStart(begin, end, matches);
+                if (searchStart != begin) marks.seek(searchStart);
+            }
+            const char* const semicolon = marks.next(';');
+            const char* const valueEnd = semicolon != nullptr ? semicolon : end;
             if (semicolon != nullptr &&
                 static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
                 break;
             }
-            if (key.matches(cursor, keyLength)) {
-                *value = TextValue{begin, valueEnd, map.depth};
-                found = true;
+            if (bare ? keyLength == bareLength && std::memcmp(cursor, keyBytes, keyLength) == 0
+                     : key.matches(cursor, keyLength)) {
+                foundBegin = begin;
+                foundEnd = valueEnd;
             }
             if (semicolon == nullptr) break;
             cursor = semicolon + 1;
         }
-        return found;
+        if (foundBegin == nullptr) return false;
+        *value = TextValue{foundBegin, foundEnd, map.depth};
+        return true;
     }
 
     // The type the value reads as: its code, or a string for text outside
