@@ -138,17 +138,23 @@ TEST(ConcurrencyTest, ValuesAndMapsSharedBetweenMapsOfDifferentThreads) {
     EXPECT_EQ(sharedLeaf->getStrongCount(), 1);
 }
 
+// The map text of `count` 32-bit integers: k1000=0, k1001=1, ...
+std::string integerEntries(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(1000 + i) + "=" +
+                std::to_string(i) + "@1986621044";
+    }
+    return text;
+}
+
 // The values of one read share blocks; the last of a block's values to go
 // frees it, whichever thread lets it go. Every thread keeps every
 // kThreads-th value, so each block's values are let go on all threads at
 // once, after the map (on the main thread) has gone.
 TEST(ConcurrencyTest, ReadValuesReleasedOnSeveralThreadsAtOnce) {
     constexpr int kCount = 100;
-    std::string text;
-    for (int i = 0; i < kCount; ++i) {
-        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(1000 + i) + "=" +
-                std::to_string(i) + "@1986621044";
-    }
+    const std::string text = integerEntries(kCount);
     std::atomic<int> wrongValues{0};
     for (int round = 0; round < 50; ++round) {
         std::vector<std::vector<sp<TypedValue>>> kept(kThreads);
@@ -177,11 +183,7 @@ TEST(ConcurrencyTest, ReadValuesReleasedOnSeveralThreadsAtOnce) {
 // while the read's own map still holds values of the same blocks.
 TEST(ConcurrencyTest, MapsHoldingValuesOfOneReadReleasedOnSeveralThreadsAtOnce) {
     constexpr int kCount = 100;
-    std::string text;
-    for (int i = 0; i < kCount; ++i) {
-        text += (i == 0 ? "" : ";") + std::string("k") + std::to_string(1000 + i) + "=" +
-                std::to_string(i) + "@1986621044";
-    }
+    const std::string text = integerEntries(kCount);
     std::atomic<int> wrongValues{0};
     for (int round = 0; round < 50; ++round) {
         std::vector<sp<FlattenableMap>> maps(kThreads);

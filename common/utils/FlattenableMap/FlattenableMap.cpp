@@ -345,11 +345,9 @@ void FlattenableMap::set(const char* key, const sp<TypedValue>& value) {
         return;
     }
     // The value is held before an old entry goes, so `value` may refer to
-    // the entry it replaces. add() copies the pair it is given: the value is
-    // moved in after, so that its count is not taken and dropped again.
+    // the entry it replaces.
     sp<TypedValue> storedValue(value);
-    const ssize_t index = mMap.add(String8(key), sp<TypedValue>());
-    mMap.editValueAt(static_cast<size_t>(index)) = std::move(storedValue);
+    maptext::addEntry(mMap, String8(key), std::move(storedValue));
     maptext::finishSet({SetOutcome::kStored});
 }
 

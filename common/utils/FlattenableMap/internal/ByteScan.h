@@ -77,6 +77,17 @@ inline size_t lastMarked(uint64_t marks) {
     return static_cast<size_t>(63 - __builtin_clzll(marks)) / 8;
 }
 
+// Whether a byte of `word` (of any width, in any byte order) is zero.
+// (x - 1) & ~x sets a byte's high bit only when the byte is zero or a borrow
+// from a zero byte below reaches it, so some high bit is set exactly when
+// some byte is zero.
+template <typename Word>
+inline bool holdsZeroByte(Word word) {
+    constexpr Word kOnes = static_cast<Word>(0x0101010101010101u);
+    constexpr Word kHighs = static_cast<Word>(0x8080808080808080u);
+    return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
 }  // namespace words
 
 // The first `byte` in [begin, end), or null when there is none.

@@ -37,11 +37,7 @@ __attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<Pending
     for (size_t i = base; i < entries.size(); ++i) {
         if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0)
             continue;
-        // The platform's add() copies the pair it is given: the value is
-        // moved in after, so that its count is not taken and dropped again.
-        const ssize_t index =
-            map.add(String8(entries[i].key, entries[i].keyLength), sp<TypedValue>());
-        map.editValueAt(static_cast<size_t>(index)) = std::move(entries[i].value);
+        addEntry(map, String8(entries[i].key, entries[i].keyLength), std::move(entries[i].value));
     }
     entries.resize(base);
 }

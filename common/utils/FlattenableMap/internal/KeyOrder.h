@@ -53,6 +53,15 @@ inline int compareKeys(const PendingEntry& a, const PendingEntry& b) {
 
 using Entries = KeyedVector<String8, sp<TypedValue>>;
 
+// Stores `value` under `key` in `map`, in place of an equal key's value. The
+// platform's add() copies the pair it is given: the key is added with a null
+// value and the value moved in after, so that its count is not taken and
+// dropped again. `value` must not refer to the entry it replaces.
+inline void addEntry(Entries& map, const String8& key, sp<TypedValue>&& value) {
+    const ssize_t index = map.add(key, sp<TypedValue>());
+    map.editValueAt(static_cast<size_t>(index)) = std::move(value);
+}
+
 // Stores the entries gathered at entries[base...] into `map` in key order and
 // removes them from `entries`. `ascending` (`descending`): every key was above
 // (below) the one before. Of equal keys the last in the text is stored.

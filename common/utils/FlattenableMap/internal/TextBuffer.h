@@ -37,16 +37,6 @@ inline void copyBytes(char* to, const char* from, size_t length) {
     }
 }
 
-// Whether a byte of `word` is zero. (x - 1) & ~x sets a byte's high bit
-// only when the byte is zero or a borrow from a zero byte below reaches it,
-// so some high bit is set exactly when some byte is zero.
-template <typename Word>
-bool holdsZeroByte(Word word) {
-    constexpr Word kOnes = static_cast<Word>(0x0101010101010101u);
-    constexpr Word kHighs = static_cast<Word>(0x8080808080808080u);
-    return ((word - kOnes) & ~word & kHighs) != 0;
-}
-
 // Copies the bytes of [from, from + length) up to their first zero byte (a
 // terminated text's bytes, as "%s" writes them) to `to`, which has room for
 // `length` bytes, and returns the number of bytes of the text: one pass
@@ -67,7 +57,7 @@ inline size_t copyTextBytes(char* to, const char* from, size_t length) {
     if (length >= 8 && length <= 16) {
         const uint64_t head = words::load(from);
         const uint64_t tail = words::load(from + length - 8);
-        if (!holdsZeroByte(head) && !holdsZeroByte(tail)) {
+        if (!words::holdsZeroByte(head) && !words::holdsZeroByte(tail)) {
             std::memcpy(to, &head, sizeof head);
             std::memcpy(to + length - 8, &tail, sizeof tail);
             return length;
@@ -97,7 +87,7 @@ inline size_t copyTextBytes(char* to, const char* from, size_t length) {
         uint32_t tail;
         std::memcpy(&head, from, sizeof head);
         std::memcpy(&tail, from + length - 4, sizeof tail);
-        if (!holdsZeroByte(head) && !holdsZeroByte(tail)) {
+        if (!words::holdsZeroByte(head) && !words::holdsZeroByte(tail)) {
             std::memcpy(to, &head, sizeof head);
             std::memcpy(to + length - 4, &tail, sizeof tail);
             return length;
