@@ -199,8 +199,14 @@ inline const TypeInfo* findKnownTypeCode(const char* text, const char* end) {
     constexpr size_t kLength = sizeof(TypeCodeText::bytes);
     if (static_cast<size_t>(end - text) < kLength) return nullptr;
     const char* const tail = end - kLength;
-    const unsigned row =
-        kCodeSlots.rowPlusOne[codeSlot(codeTail(tail + kLength - 4), kCodeTailFactor)];
+    uint32_t lastFour;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // codeTail() is the four bytes as a little-endian host loads them.
+    std::memcpy(&lastFour, end - 4, sizeof lastFour);
+#else
+    lastFour = codeTail(end - 4);
+#endif
+    const unsigned row = kCodeSlots.rowPlusOne[codeSlot(lastFour, kCodeTailFactor)];
     if (row == 0) return nullptr;
     const TypeInfo& type = kTypes[row - 1];
     // The 11 bytes compared as one 8-byte and one 4-byte word (overlapping).
