@@ -1,12 +1,14 @@
-// The integer reading of value texts: the path for plain decimals against the
+// The number reading of value texts: the path for plain decimals against the
 // general base-0 rules it stands in for, on texts around the limits of the
-// path and of the three integer types. Each text is a heap block of its own
+// path and of the three integer types; the path for short decimal floats
+// against strtof, on texts around its limits. Each text is a heap block of its own
 // that ends where the text ends, so that a read past the end shows under
 // AddressSanitizer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,56 @@ TEST(NumberRulesTest, PlainDecimalsReadAsTheGeneralRules) {
                 EXPECT_EQ(readUint64(begin, end), toUnsigned64(general));
             }
         }
+    }
+}
+
+// `text` in a heap block of its own that ends where the text ends.
+std::unique_ptr<char[]> blockOf(const std::string& text) {
+    std::unique_ptr<char[]> block(new char[text.size()]);
+    std::memcpy(block.get(), text.data(), text.size());
+    return block;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Decimal texts of 1 to 11 bytes with the '.' at every place or none (the
+// short path takes up to 9, digits up to 2^24), of random digits, of the
+// digits of 2^24 and its neighbours, and of runs of 0 and 9; each also with
+// a leading '-', and with bytes the short path does not take.
+std::vector<std::string> decimalTexts() {
+    std::vector<std::string> digitRuns = {"16777215", "16777216",  "16777217", "167772160",
+                                          "99999999", "999999999", "00000001", "000000000"};
+    std::mt19937 random(21);
+    for (size_t length = 1; length <= 10; ++length) {
+        for (int i = 0; i < 40; ++i) {
+            std::string digits;
+            for (size_t j = 0; j < length; ++j) digits += static_cast<char>('0' + random() % 10);
+            digitRuns.push_back(digits);
+        }
+    }
+    std::vector<std::string> texts = {"",   "-",  ".",   "-.",    "..5", "1..",  "1.2.3", "-0",
+                                      "0.", ".0", "5e1", "1.5e3", "1,5", " 1.5", "1.5 ",  "+1.5"};
+    for (const std::string& digits : digitRuns) {
+        for (size_t point = 0; point <= digits.size() + 1; ++point) {
+            const std::string text = point > digits.size()
+                                         ? digits
+                                         : digits.substr(0, point) + "." + digits.substr(point);
+            texts.push_back(text);
+            texts.push_back("-" + text);
+        }
+    }
+    return texts;
+}
+
+TEST(NumberRulesTest, ShortDecimalFloatsReadAsStrtof) {
+    for (const std::string& text : decimalTexts()) {
+        SCOPED_TRACE("\"" + text + "\"");
+        const std::unique_ptr<char[]> block = blockOf(text);
+        const char* const begin = block.get();
+        const char* const end = begin + text.size();
+        const float read = readFloat(begin, end);
+        const float want = readFloatByStrtof(begin, end);
+        EXPECT_TRUE(sameBits(read, want)) << read << " != " << want;
     }
 }
 

@@ -27,17 +27,20 @@ __attribute__((noinline)) void storeInKeyOrder(Entries& map, std::vector<Pending
     // Of equal keys the last in the text wins: the sort kept them in text
     // order, and only the last of each run is stored. Keys that all ascend or
     // all go back hold no two equal ones.
-    size_t stored = entries.size() - base;
+    // The gathered entries as a range: `map` is filled from them, and their
+    // bounds are read once, not again after each entry stored.
+    PendingEntry* const begin = entries.data() + base;
+    PendingEntry* const end = entries.data() + entries.size();
+    size_t stored = static_cast<size_t>(end - begin);
     if (!sorted) {
-        for (size_t i = base; i + 1 < entries.size(); ++i) {
-            if (compareKeys(entries[i], entries[i + 1]) == 0) --stored;
+        for (const PendingEntry* entry = begin; entry + 1 < end; ++entry) {
+            if (compareKeys(entry[0], entry[1]) == 0) --stored;
         }
     }
     map.setCapacity(stored);
-    for (size_t i = base; i < entries.size(); ++i) {
-        if (!sorted && i + 1 < entries.size() && compareKeys(entries[i], entries[i + 1]) == 0)
-            continue;
-        addEntry(map, String8(entries[i].key, entries[i].keyLength), std::move(entries[i].value));
+    for (PendingEntry* entry = begin; entry != end; ++entry) {
+        if (!sorted && entry + 1 != end && compareKeys(entry[0], entry[1]) == 0) continue;
+        addEntry(map, String8(entry->key, entry->keyLength), std::move(entry->value));
     }
     entries.resize(base);
 }

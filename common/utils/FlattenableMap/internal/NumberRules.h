@@ -164,7 +164,9 @@ inline uint64_t readUint64(const char* p, const char* end) {
 float readFloatByStrtof(const char* p, const char* end);
 
 // [p, end) as readFloatByStrtof reads it; plain decimal numbers in range, by
-// far the most common, without a copy where the C++ library reads floats.
+// far the most common, without a copy where the C++ library reads floats,
+// and the short ones among them (up to 2^24 in their digits, up to 10 after
+// the point, as flatten() writes most floats) by one float division.
 float readFloat(const char* p, const char* end);
 
 // A count as mSize holds it: saturated at the int32_t maximum.

@@ -390,9 +390,9 @@ void Reader::unflattenAt(FlattenableMap& map, const char* text, const char* end,
 // 32-bit integer rules.
 bool Reader::parse(TypedValue& value, const char* text, const char* end, int depth,
                    ReadState& read) {
-    const TypeCodeReading code = readTypeCode(text, end);
+    TypeCodeReading code;
     TypeId type;
-    if (!findTypeId(code.code, &type)) {
+    if (!readTypeCodeAndId(text, end, &code, &type)) {
         if (!read.charge(HeapCost::stringValue(static_cast<size_t>(end - text)))) return false;
         readOutsideFormat(value, code.code, text, code.at, end, read.observer, read);
         return true;

@@ -192,17 +192,22 @@ constexpr CodeSlots makeCodeSlots() {
 static_assert(kTypeCount <= 16, "each code has a slot of its own");
 inline constexpr CodeSlots kCodeSlots = makeCodeSlots();
 
-// When the value text [text, end) ends in the text of one of the ten codes,
-// sets `*at` to that '@' (the last one, since none follows) and returns the
-// code; else returns 0 and leaves `*at`. The text's last four bytes pick the
+// The row of kTypes whose code's text ends the value text [text, end), or
+// null when it ends in none of the ten. The text's last four bytes pick the
 // one row it can be, whose text is then compared whole.
-inline int32_t readKnownTypeCode(const char* text, const char* end, const char** at) {
+inline const TypeInfo* findKnownTypeCode(const char* text, const char* end) {
     constexpr size_t kLength = sizeof(TypeCodeText::bytes);
-    if (static_cast<size_t>(end - text) < kLength) return 0;
+    if (static_cast<size_t>(end - text) < kLength) return nullptr;
     const char* const tail = end - kLength;
-    const unsigned row =
-        kCodeSlots.rowPlusOne[codeSlot(codeTail(tail + kLength - 4), kCodeTailFactor)];
-    if (row == 0) return 0;
+    uint32_t lastFour;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // codeTail() is the four bytes as a little-endian host loads them.
+    std::memcpy(&lastFour, end - 4, sizeof lastFour);
+#else
+    lastFour = codeTail(end - 4);
+#endif
+    const unsigned row = kCodeSlots.rowPlusOne[codeSlot(lastFour, kCodeTailFactor)];
+    if (row == 0) return nullptr;
     const TypeInfo& type = kTypes[row - 1];
     // The 11 bytes compared as one 8-byte and one 4-byte word (overlapping).
     uint64_t head;
@@ -213,9 +218,18 @@ inline int32_t readKnownTypeCode(const char* text, const char* end, const char**
     std::memcpy(&last, tail + kLength - sizeof last, sizeof last);
     std::memcpy(&knownHead, type.text.bytes, sizeof knownHead);
     std::memcpy(&knownLast, type.text.bytes + kLength - sizeof knownLast, sizeof knownLast);
-    if (head != knownHead || last != knownLast) return 0;
-    *at = tail;
-    return type.code;
+    if (head != knownHead || last != knownLast) return nullptr;
+    return &type;
+}
+
+// When the value text [text, end) ends in the text of one of the ten codes,
+// sets `*at` to that '@' (the last one, since none follows) and returns the
+// code; else returns 0 and leaves `*at`.
+inline int32_t readKnownTypeCode(const char* text, const char* end, const char** at) {
+    const TypeInfo* const type = findKnownTypeCode(text, end);
+    if (type == nullptr) return 0;
+    *at = end - sizeof(TypeCodeText::bytes);
+    return type->code;
 }
 
 // The type code of a value text as a reader takes it.
@@ -240,6 +254,22 @@ inline TypeCodeReading readTypeCode(const char* text, const char* end) {
     reading.code = toSigned<int32_t>(number);
     reading.whole = reading.at + 1 != end && number.stop == end;
     return reading;
+}
+
+// readTypeCode() of [text, end) into `*reading`, and the type of its code:
+// sets `*id` and returns true when the code is one of the ten, returns false
+// (`*id` left) when it is none. A text ending in the text of one of the ten
+// codes, as every written text does, needs no further lookup.
+inline bool readTypeCodeAndId(const char* text, const char* end, TypeCodeReading* reading,
+                              TypeId* id) {
+    const TypeInfo* const known = findKnownTypeCode(text, end);
+    if (known != nullptr) {
+        *reading = TypeCodeReading{end - sizeof(TypeCodeText::bytes), known->code, true};
+        *id = known->id;
+        return true;
+    }
+    *reading = readTypeCode(text, end);
+    return findTypeId(reading->code, id);
 }
 
 }  // namespace maptext
