@@ -808,6 +808,15 @@ TEST(FlattenableMapTest, TheElementCheckSeesEveryByteOfAMapsText) {
         {"k=0123456789abcdef\\@1987277938", "", backslash},
         {"k=[a=1@1986621044\\b=2@1986621044]@1634689642",
          "k=[a=1@1986621044\\b=2@1986621044]@1634689642", ""},
+        // One word, and one of these bytes in a single word of a longer text:
+        // a text without any is copied whole, any other counted.
+        {"k=1@1234", "k=1@1234", ""},
+        {"k=[@1234", "", unbalanced},
+        {"]=1@1234", "", unbalanced},
+        {"k=012345[789abcde]@12345", "k=012345[789abcde]@12345", ""},
+        {"k=0123456789abcdef0123456789abcdef[", "", unbalanced},
+        {"k=0123456789abcdef0123456789abcde\\", "", backslash},
+        {std::string("k=0123456789\0abcdef0123]", 24), "k=0123456789", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

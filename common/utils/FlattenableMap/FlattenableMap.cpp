@@ -157,8 +157,9 @@ struct WrittenElement {
 // and tells, counted while they are written, whether their brackets balance
 // and whether they hold a '\': whyElementWouldNotReadBack() without a scan
 // of its own, but for the texts that hold a '\' (maps of a map array in the
-// map). Eight bytes at a time: a word without any of '\0', '[', ']' and '\'
-// is copied as it is.
+// map). Eight bytes at a time: a text without any of '\0', '[', ']' and '\'
+// is copied whole once its words are looked at; in any other, a word without
+// them is copied as it is.
 WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text) {
     const size_t length = text.length();  // a call on the platform: asked once
     const char* p = text.c_str();
@@ -192,6 +193,19 @@ WrittenElement appendElementBytes(maptext::TextBuffer& out, const String8& text)
                 ((word - words::kOnes) & ~word)) &
                ~words::kLow7;
     };
+    // Most texts hold none of those bytes: one pass over their words, which
+    // stores nothing, tells so, and the text is then copied whole, its
+    // brackets balanced and without '\'. The last word may overlap the one
+    // before. Any other text is counted below, from its first byte.
+    if (length >= 8) {
+        uint64_t marked = marks(words::load(end - 8));
+        for (const char* q = p; end - q > 8; q += 8) marked |= marks(words::load(q));
+        if (marked == 0) {
+            std::memcpy(to, p, length);
+            out.commit(to + length);
+            return {true, false};
+        }
+    }
     for (; end - p >= 8; p += 8, to += 8) {
         const uint64_t word = words::load(p);
         std::memcpy(to, &word, sizeof word);
