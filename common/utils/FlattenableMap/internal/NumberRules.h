@@ -165,8 +165,9 @@ float readFloatByStrtof(const char* p, const char* end);
 
 // [p, end) as readFloatByStrtof reads it; plain decimal numbers in range, by
 // far the most common, without a copy where the C++ library reads floats,
-// and the short ones among them (up to 2^24 in their digits, up to 10 after
-// the point, as flatten() writes most floats) by one float division.
+// and the short ones among them (after an optional '-', at most nine bytes
+// of digits with at most one '.', the digits at most 2^24 as an integer; most
+// floats flatten() writes) by one float division.
 float readFloat(const char* p, const char* end);
 
 // A count as mSize holds it: saturated at the int32_t maximum.
