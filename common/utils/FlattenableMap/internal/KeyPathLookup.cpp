@@ -203,7 +203,15 @@ struct TextValue {
 class EntryMarks {
 public:
     // The marks of [begin, end).
-    EntryMarks(const char* begin, const char* end) : mEnd(end) { seek(begin); }
+    EntryMarks(const char* begin, const char* end)
+        : mEnd(end)
+#if MAPTEXT_WORD_SCANS
+          ,
+          mLength(end - begin)
+#endif
+    {
+        seek(begin);
+    }
 
     // The first `byte` ('=' or ';') after the mark found last, or after the
     // place of the last seek(); null when there is none before the end.
@@ -211,18 +219,18 @@ public:
 #if MAPTEXT_WORD_SCANS
         for (;;) {
             while (mMarks == 0) {
-                if (mLeft < 8) {
-                    if (mLeft <= 0) return nullptr;
-                    mWord += 8;
-                    mMarks = marksOf(tailWord(mWord, mLeft));
-                    mLeft = 0;
-                } else {
-                    mWord += 8;
-                    mLeft -= 8;
-                    mMarks = marksOf(words::load(mWord));
+                if (mWord > -2 * kWord) {
+                    // No whole word follows: the word that ends at the end
+                    // holds the bytes left, after those already examined.
+                    if (mWord >= -kWord) return nullptr;
+                    mMarks = marksAfter(mWord + 2 * kWord);
+                    mWord = -kWord;
+                    continue;
                 }
+                mWord += kWord;
+                mMarks = marksOf(words::load(mEnd + mWord));
             }
-            const char* const at = mWord + words::firstMarked(mMarks);
+            const char* const at = mEnd + mWord + words::firstMarked(mMarks);
             mMarks &= mMarks - 1;
             if (*at == byte) return at;
         }
@@ -237,10 +245,23 @@ public:
     // marks before it are passed over.
     void seek(const char* at) {
 #if MAPTEXT_WORD_SCANS
-        const ptrdiff_t length = mEnd - at;
-        mWord = at;
-        mMarks = marksOf(length >= 8 ? words::load(at) : tailWord(at, length));
-        mLeft = length - 8;
+        const ptrdiff_t offset = at - mEnd;
+        if (offset <= -kWord) {
+            mWord = offset;
+            mMarks = marksOf(words::load(at));
+        } else if (mLength >= kWord) {
+            mMarks = offset == 0 ? 0 : marksAfter(offset + kWord);
+            mWord = -kWord;
+        } else {
+            // A text shorter than a word: its bytes from `at` as the low
+            // bytes of one, the others zero (neither '=' nor ';'); no word
+            // follows.
+            uint64_t word = 0;
+            for (ptrdiff_t i = 0; i < -offset; ++i)
+                word |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+            mWord = offset;
+            mMarks = marksOf(word);
+        }
 #else
         mFrom = at;
 #endif
@@ -248,14 +269,8 @@ public:
 
 private:
 #if MAPTEXT_WORD_SCANS
-    // The `length` (below 8) bytes at `p` as the low bytes of a word, the
-    // others zero (neither '=' nor ';').
-    static uint64_t tailWord(const char* p, ptrdiff_t length) {
-        uint64_t word = 0;
-        for (ptrdiff_t i = 0; i < length; ++i)
-            word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-        return word;
-    }
+    static constexpr ptrdiff_t kWord = 8;
+
     // The bytes of `word` from ';' to '=', each marked as equalBytes() marks,
     // and those from 0xBB to 0xBD, which next() passes over with '<'. Of the
     // low seven bits of a byte, adding 0x80 - ';' sets the high bit when they
@@ -267,14 +282,23 @@ private:
                 (low + words::broadcast(static_cast<char>(0x80 - '>')))) &
                ~words::kLow7;
     }
+    // The marks of the word that ends at the end (the text holds one), but
+    // for its first `examined` bytes (1 to 7).
+    uint64_t marksAfter(ptrdiff_t examined) const {
+        return marksOf(words::load(mEnd - kWord)) & (~uint64_t{0} << (8 * examined));
+    }
+#endif
 
-    const char* mWord;  // the word whose marks not yet passed are in mMarks
+    const char* mEnd;
+#if MAPTEXT_WORD_SCANS
+    ptrdiff_t mLength;
+    // The word whose marks not yet passed are in mMarks, from the end (so
+    // negative): at most -kWord, but for a text shorter than a word.
+    ptrdiff_t mWord;
     uint64_t mMarks;
-    ptrdiff_t mLeft;  // the bytes after it, up to the end (negative at the end)
 #else
     const char* mFrom;
 #endif
-    const char* mEnd;
 };
 
 // Walks the text itself: each map's entries are found as unflattenAt finds
