@@ -316,46 +316,26 @@ public:
     bool lastValue(const TextMap& map, const PathKey& key, TextValue* value) const {
         // This library's rule for nesting: such a map is left empty.
         if (map.depth >= FlattenableMap::kMaxNestingDepth) return false;
-        // Kept in locals, which no store in the loop may change. A bare key
-        // is compared here as PathKey::matches() compares it (its length
-        // first, then its bytes), without a call per entry.
-        const char* const end = map.end;
-        const bool bare = !key.quoted;
-        const char* const keyBytes = key.begin;
-        const size_t bareLength = static_cast<size_t>(key.end - key.begin);
-        const char* foundBegin = nullptr;
-        const char* foundEnd = nullptr;
-        std::unique_ptr<BracketMatches> matches;
-        EntryMarks marks(map.begin, end);
-        for (const char* cursor = map.begin;;) {
-            const char* const equals = marks.next('=');
-            if (equals == nullptr) break;
-            const size_t keyLength = static_cast<size_t>(equals - cursor);
-            if (keyLength > FlattenableMap::kMaxEntryLength) break;
-            const char* const begin = equals + 1;
-            // The ';' that ends the value is the first from where the rule
-            // says: its first byte, or the ']' that matches a leading '['.
-            if (begin != end && *begin == '[') {
-                const char* const searchStart = valueEndSearchStart(begin, end, matches);
-                if (searchStart != begin) marks.seek(searchStart);
-            }
-            const char* const semicolon = marks.next(';');
-            const char* const valueEnd = semicolon != nullptr ? semicolon : end;
-            if (semicolon != nullptr &&
-                static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
-                break;
-            }
-            if (bare ? keyLength == bareLength && std::memcmp(cursor, keyBytes, keyLength) == 0
-                     : key.matches(cursor, keyLength)) {
-                foundBegin = begin;
-                foundEnd = valueEnd;
-            }
-            if (semicolon == nullptr) break;
-            cursor = semicolon + 1;
+        // In a map text of at most kMaxEntryLength bytes no key or value is
+        // longer: the walk need not compare their lengths with it.
+        const bool withinLength =
+            static_cast<size_t>(map.end - map.begin) <= FlattenableMap::kMaxEntryLength;
+        if (key.quoted) {
+            const auto quoted = [&key](const char* bytes, size_t length) {
+                return key.matches(bytes, length);
+            };
+            return withinLength ? walkEntries<true>(map, quoted, value)
+                                : walkEntries<false>(map, quoted, value);
         }
-        if (foundBegin == nullptr) return false;
-        *value = TextValue{foundBegin, foundEnd, map.depth};
-        return true;
+        // A bare key is compared as PathKey::matches() compares it (its
+        // length first, then its bytes), without a call per entry.
+        const char* const keyBytes = key.begin;
+        const size_t keyLength = static_cast<size_t>(key.end - key.begin);
+        const auto bare = [keyBytes, keyLength](const char* bytes, size_t length) {
+            return length == keyLength && std::memcmp(bytes, keyBytes, length) == 0;
+        };
+        return withinLength ? walkEntries<true>(map, bare, value)
+                            : walkEntries<false>(map, bare, value);
     }
 
     // The type the value reads as: its code, or a string for text outside
@@ -388,6 +368,46 @@ public:
     }
 
 private:
+    // lastValue() over the entries of `map`, whose keys `matches(bytes,
+    // length)` compares with the key looked for; `kWithinLength`: the map
+    // text is at most FlattenableMap::kMaxEntryLength bytes.
+    template <bool kWithinLength, typename Matches>
+    static bool walkEntries(const TextMap& map, const Matches& matches, TextValue* value) {
+        const char* const end = map.end;
+        const char* foundBegin = nullptr;
+        const char* foundEnd = nullptr;
+        std::unique_ptr<BracketMatches> brackets;
+        EntryMarks marks(map.begin, end);
+        for (const char* cursor = map.begin;;) {
+            const char* const equals = marks.next('=');
+            if (equals == nullptr) break;
+            const size_t keyLength = static_cast<size_t>(equals - cursor);
+            if (!kWithinLength && keyLength > FlattenableMap::kMaxEntryLength) break;
+            const char* const begin = equals + 1;
+            // The ';' that ends the value is the first from where the rule
+            // says: its first byte, or the ']' that matches a leading '['.
+            if (begin != end && *begin == '[') {
+                const char* const searchStart = valueEndSearchStart(begin, end, brackets);
+                if (searchStart != begin) marks.seek(searchStart);
+            }
+            const char* const semicolon = marks.next(';');
+            const char* const valueEnd = semicolon != nullptr ? semicolon : end;
+            if (!kWithinLength && semicolon != nullptr &&
+                static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
+                break;
+            }
+            if (matches(cursor, keyLength)) {
+                foundBegin = begin;
+                foundEnd = valueEnd;
+            }
+            if (semicolon == nullptr) break;
+            cursor = semicolon + 1;
+        }
+        if (foundBegin == nullptr) return false;
+        *value = TextValue{foundBegin, foundEnd, map.depth};
+        return true;
+    }
+
     ReadState& mRead;
 };
 
@@ -468,20 +488,25 @@ private:
     // `at`.
     bool findAfterKey(const Map& map, const PathKey& key, const char* keyStart, const char* at,
                       const PathStep* outer, PathTarget* target) {
-        PathFailure failure{};
-        failure.outer = outer;
-        failure.key = key;
         Value value{};
         if (!mSource.lastValue(map, key, &value)) {
-            failure.at = offset(keyStart);
-            failure.why = PathStop::kNoKey;
-            report(failure);
+            if (mSink != nullptr) {
+                PathFailure failure{};
+                failure.outer = outer;
+                failure.key = key;
+                failure.at = offset(keyStart);
+                failure.why = PathStop::kNoKey;
+                mSink->fail(failure);
+            }
             return false;
         }
         if (at == mPathEnd) {
             target->value = mSource.valueOf(value);
             return true;
         }
+        PathFailure failure{};
+        failure.outer = outer;
+        failure.key = key;
         // "[<index>]", at most nine digits.
         const char* close = at + 1;
         while (close < mPathEnd && isDigit(*close)) ++close;
