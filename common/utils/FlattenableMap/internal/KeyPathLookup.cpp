@@ -285,7 +285,7 @@ private:
     // The marks of the word that ends at the end (the text holds one), but
     // for its first `examined` bytes (1 to 7).
     uint64_t marksAfter(ptrdiff_t examined) const {
-        return marksOf(words::load(mEnd - kWord)) & (~uint64_t{0} << (8 * examined));
+        return marksOf(words::load(mEnd - kWord)) >> (8 * examined) << (8 * examined);
     }
 #endif
 
