@@ -316,16 +316,11 @@ public:
     bool lastValue(const TextMap& map, const PathKey& key, TextValue* value) const {
         // This library's rule for nesting: such a map is left empty.
         if (map.depth >= FlattenableMap::kMaxNestingDepth) return false;
-        // In a map text of at most kMaxEntryLength bytes no key or value is
-        // longer: the walk need not compare their lengths with it.
-        const bool withinLength =
-            static_cast<size_t>(map.end - map.begin) <= FlattenableMap::kMaxEntryLength;
         if (key.quoted) {
             const auto quoted = [&key](const char* bytes, size_t length) {
                 return key.matches(bytes, length);
             };
-            return withinLength ? walkEntries<true>(map, quoted, value)
-                                : walkEntries<false>(map, quoted, value);
+            return walkEntries(map, quoted, value);
         }
         // A bare key is compared as PathKey::matches() compares it (its
         // length first, then its bytes), without a call per entry.
@@ -334,8 +329,7 @@ public:
         const auto bare = [keyBytes, keyLength](const char* bytes, size_t length) {
             return length == keyLength && std::memcmp(bytes, keyBytes, length) == 0;
         };
-        return withinLength ? walkEntries<true>(map, bare, value)
-                            : walkEntries<false>(map, bare, value);
+        return walkEntries(map, bare, value);
     }
 
     // The type the value reads as: its code, or a string for text outside
@@ -369,9 +363,8 @@ public:
 
 private:
     // lastValue() over the entries of `map`, whose keys `matches(bytes,
-    // length)` compares with the key looked for; `kWithinLength`: the map
-    // text is at most FlattenableMap::kMaxEntryLength bytes.
-    template <bool kWithinLength, typename Matches>
+    // length)` compares with the key looked for.
+    template <typename Matches>
     static bool walkEntries(const TextMap& map, const Matches& matches, TextValue* value) {
         const char* const end = map.end;
         const char* foundBegin = nullptr;
@@ -382,7 +375,7 @@ private:
             const char* const equals = marks.next('=');
             if (equals == nullptr) break;
             const size_t keyLength = static_cast<size_t>(equals - cursor);
-            if (!kWithinLength && keyLength > FlattenableMap::kMaxEntryLength) break;
+            if (keyLength > FlattenableMap::kMaxEntryLength) break;
             const char* const begin = equals + 1;
             // The ';' that ends the value is the first from where the rule
             // says: its first byte, or the ']' that matches a leading '['.
@@ -392,7 +385,7 @@ private:
             }
             const char* const semicolon = marks.next(';');
             const char* const valueEnd = semicolon != nullptr ? semicolon : end;
-            if (!kWithinLength && semicolon != nullptr &&
+            if (semicolon != nullptr &&
                 static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
                 break;
             }
