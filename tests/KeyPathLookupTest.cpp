@@ -123,6 +123,26 @@ TEST(KeyPathLookup, GivesWhatUnflattenGivesOnEveryShapeOfTheMapText) {
     for (const auto& shape : shapes) expectSameAsUnflatten(shape.text, shape.name);
 }
 
+// Every cut of a text, its entries shifted by each number of bytes up to a
+// word: the '=' and ';' of its maps (the nested ones too) fall at every place
+// of the words scanned, the last of them whole or not.
+TEST(KeyPathLookup, GivesWhatUnflattenGivesWhereverTheEntriesFallInTheWords) {
+    const rivo_test::LogCapture unflattensLines;
+    const std::string entries =
+        "a=1@1986621044;bb=[x,y]@1634956402;c=;=;d=[k=2@1986621044\\kk=[]@1634956402;m=3@"
+        "1986621044]@1634689642;e=x";
+    const std::vector<std::string> paths = {"a",      "bb",      "c",      "",  "d",
+                                            "d[0].k", "d[1].kk", "d[1].m", "e", "x"};
+    for (size_t shift = 0; shift <= 8; ++shift) {
+        const std::string text = std::string(shift, 'p') + "=0@1986621044;" + entries;
+        for (size_t length = 0; length <= text.size(); ++length) {
+            expectSameAsUnflatten(
+                s8(text.substr(0, length)), paths,
+                "shift " + std::to_string(shift) + " length " + std::to_string(length));
+        }
+    }
+}
+
 // The same where the heap budget stops the read (the lookup then reads the
 // whole map) and just short of it (the lookup scans), with an entry after
 // the hostile value and one before it.

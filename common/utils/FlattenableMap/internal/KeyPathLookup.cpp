@@ -203,7 +203,15 @@ struct TextValue {
 class EntryMarks {
 public:
     // The marks of [begin, end).
-    EntryMarks(const char* begin, const char* end) : mEnd(end) { seek(begin); }
+    EntryMarks(const char* begin, const char* end)
+        : mEnd(end)
+#if MAPTEXT_WORD_SCANS
+          ,
+          mLength(end - begin)
+#endif
+    {
+        seek(begin);
+    }
 
     // The first `byte` ('=' or ';') after the mark found last, or after the
     // place of the last seek(); null when there is none before the end.
@@ -211,18 +219,18 @@ public:
 #if MAPTEXT_WORD_SCANS
         for (;;) {
             while (mMarks == 0) {
-                if (mLeft < 8) {
-                    if (mLeft <= 0) return nullptr;
-                    mWord += 8;
-                    mMarks = marksOf(tailWord(mWord, mLeft));
-                    mLeft = 0;
-                } else {
-                    mWord += 8;
-                    mLeft -= 8;
-                    mMarks = marksOf(words::load(mWord));
+                if (mWord > -2 * kWord) {
+                    // No whole word follows: the word that ends at the end
+                    // holds the bytes left, after those already examined.
+                    if (mWord >= -kWord) return nullptr;
+                    mMarks = marksAfter(mWord + 2 * kWord);
+                    mWord = -kWord;
+                    continue;
                 }
+                mWord += kWord;
+                mMarks = marksOf(words::load(mEnd + mWord));
             }
-            const char* const at = mWord + words::firstMarked(mMarks);
+            const char* const at = mEnd + mWord + words::firstMarked(mMarks);
             mMarks &= mMarks - 1;
             if (*at == byte) return at;
         }
@@ -237,10 +245,23 @@ public:
     // marks before it are passed over.
     void seek(const char* at) {
 #if MAPTEXT_WORD_SCANS
-        const ptrdiff_t length = mEnd - at;
-        mWord = at;
-        mMarks = marksOf(length >= 8 ? words::load(at) : tailWord(at, length));
-        mLeft = length - 8;
+        const ptrdiff_t offset = at - mEnd;
+        if (offset <= -kWord) {
+            mWord = offset;
+            mMarks = marksOf(words::load(at));
+        } else if (mLength >= kWord) {
+            mMarks = offset == 0 ? 0 : marksAfter(offset + kWord);
+            mWord = -kWord;
+        } else {
+            // A text shorter than a word: its bytes from `at` as the low
+            // bytes of one, the others zero (neither '=' nor ';'); no word
+            // follows.
+            uint64_t word = 0;
+            for (ptrdiff_t i = 0; i < -offset; ++i)
+                word |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+            mWord = offset;
+            mMarks = marksOf(word);
+        }
 #else
         mFrom = at;
 #endif
@@ -248,14 +269,8 @@ public:
 
 private:
 #if MAPTEXT_WORD_SCANS
-    // The `length` (below 8) bytes at `p` as the low bytes of a word, the
-    // others zero (neither '=' nor ';').
-    static uint64_t tailWord(const char* p, ptrdiff_t length) {
-        uint64_t word = 0;
-        for (ptrdiff_t i = 0; i < length; ++i)
-            word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-        return word;
-    }
+    static constexpr ptrdiff_t kWord = 8;
+
     // The bytes of `word` from ';' to '=', each marked as equalBytes() marks,
     // and those from 0xBB to 0xBD, which next() passes over with '<'. Of the
     // low seven bits of a byte, adding 0x80 - ';' sets the high bit when they
@@ -267,14 +282,23 @@ private:
                 (low + words::broadcast(static_cast<char>(0x80 - '>')))) &
                ~words::kLow7;
     }
+    // The marks of the word that ends at the end (the text holds one), but
+    // for its first `examined` bytes (1 to 7).
+    uint64_t marksAfter(ptrdiff_t examined) const {
+        return marksOf(words::load(mEnd - kWord)) >> (8 * examined) << (8 * examined);
+    }
+#endif
 
-    const char* mWord;  // the word whose marks not yet passed are in mMarks
+    const char* mEnd;
+#if MAPTEXT_WORD_SCANS
+    ptrdiff_t mLength;
+    // The word whose marks not yet passed are in mMarks, from the end (so
+    // negative): at most -kWord, but for a text shorter than a word.
+    ptrdiff_t mWord;
     uint64_t mMarks;
-    ptrdiff_t mLeft;  // the bytes after it, up to the end (negative at the end)
 #else
     const char* mFrom;
 #endif
-    const char* mEnd;
 };
 
 // Walks the text itself: each map's entries are found as unflattenAt finds
@@ -292,46 +316,20 @@ public:
     bool lastValue(const TextMap& map, const PathKey& key, TextValue* value) const {
         // This library's rule for nesting: such a map is left empty.
         if (map.depth >= FlattenableMap::kMaxNestingDepth) return false;
-        // Kept in locals, which no store in the loop may change. A bare key
-        // is compared here as PathKey::matches() compares it (its length
-        // first, then its bytes), without a call per entry.
-        const char* const end = map.end;
-        const bool bare = !key.quoted;
-        const char* const keyBytes = key.begin;
-        const size_t bareLength = static_cast<size_t>(key.end - key.begin);
-        const char* foundBegin = nullptr;
-        const char* foundEnd = nullptr;
-        std::unique_ptr<BracketMatches> matches;
-        EntryMarks marks(map.begin, end);
-        for (const char* cursor = map.begin;;) {
-            const char* const equals = marks.next('=');
-            if (equals == nullptr) break;
-            const size_t keyLength = static_cast<size_t>(equals - cursor);
-            if (keyLength > FlattenableMap::kMaxEntryLength) break;
-            const char* const begin = equals + 1;
-            // The ';' that ends the value is the first from where the rule
-            // says: its first byte, or the ']' that matches a leading '['.
-            if (begin != end && *begin == '[') {
-                const char* const searchStart = valueEndSearchStart(begin, end, matches);
-                if (searchStart != begin) marks.seek(searchStart);
-            }
-            const char* const semicolon = marks.next(';');
-            const char* const valueEnd = semicolon != nullptr ? semicolon : end;
-            if (semicolon != nullptr &&
-                static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
-                break;
-            }
-            if (bare ? keyLength == bareLength && std::memcmp(cursor, keyBytes, keyLength) == 0
-                     : key.matches(cursor, keyLength)) {
-                foundBegin = begin;
-                foundEnd = valueEnd;
-            }
-            if (semicolon == nullptr) break;
-            cursor = semicolon + 1;
+        if (key.quoted) {
+            const auto quoted = [&key](const char* bytes, size_t length) {
+                return key.matches(bytes, length);
+            };
+            return walkEntries(map, quoted, value);
         }
-        if (foundBegin == nullptr) return false;
-        *value = TextValue{foundBegin, foundEnd, map.depth};
-        return true;
+        // A bare key is compared as PathKey::matches() compares it (its
+        // length first, then its bytes), without a call per entry.
+        const char* const keyBytes = key.begin;
+        const size_t keyLength = static_cast<size_t>(key.end - key.begin);
+        const auto bare = [keyBytes, keyLength](const char* bytes, size_t length) {
+            return length == keyLength && std::memcmp(bytes, keyBytes, length) == 0;
+        };
+        return walkEntries(map, bare, value);
     }
 
     // The type the value reads as: its code, or a string for text outside
@@ -364,6 +362,45 @@ public:
     }
 
 private:
+    // lastValue() over the entries of `map`, whose keys `matches(bytes,
+    // length)` compares with the key looked for.
+    template <typename Matches>
+    static bool walkEntries(const TextMap& map, const Matches& matches, TextValue* value) {
+        const char* const end = map.end;
+        const char* foundBegin = nullptr;
+        const char* foundEnd = nullptr;
+        std::unique_ptr<BracketMatches> brackets;
+        EntryMarks marks(map.begin, end);
+        for (const char* cursor = map.begin;;) {
+            const char* const equals = marks.next('=');
+            if (equals == nullptr) break;
+            const size_t keyLength = static_cast<size_t>(equals - cursor);
+            if (keyLength > FlattenableMap::kMaxEntryLength) break;
+            const char* const begin = equals + 1;
+            // The ';' that ends the value is the first from where the rule
+            // says: its first byte, or the ']' that matches a leading '['.
+            if (begin != end && *begin == '[') {
+                const char* const searchStart = valueEndSearchStart(begin, end, brackets);
+                if (searchStart != begin) marks.seek(searchStart);
+            }
+            const char* const semicolon = marks.next(';');
+            const char* const valueEnd = semicolon != nullptr ? semicolon : end;
+            if (semicolon != nullptr &&
+                static_cast<size_t>(valueEnd - begin) > FlattenableMap::kMaxEntryLength) {
+                break;
+            }
+            if (matches(cursor, keyLength)) {
+                foundBegin = begin;
+                foundEnd = valueEnd;
+            }
+            if (semicolon == nullptr) break;
+            cursor = semicolon + 1;
+        }
+        if (foundBegin == nullptr) return false;
+        *value = TextValue{foundBegin, foundEnd, map.depth};
+        return true;
+    }
+
     ReadState& mRead;
 };
 
@@ -444,20 +481,25 @@ private:
     // `at`.
     bool findAfterKey(const Map& map, const PathKey& key, const char* keyStart, const char* at,
                       const PathStep* outer, PathTarget* target) {
-        PathFailure failure{};
-        failure.outer = outer;
-        failure.key = key;
         Value value{};
         if (!mSource.lastValue(map, key, &value)) {
-            failure.at = offset(keyStart);
-            failure.why = PathStop::kNoKey;
-            report(failure);
+            if (mSink != nullptr) {
+                PathFailure failure{};
+                failure.outer = outer;
+                failure.key = key;
+                failure.at = offset(keyStart);
+                failure.why = PathStop::kNoKey;
+                mSink->fail(failure);
+            }
             return false;
         }
         if (at == mPathEnd) {
             target->value = mSource.valueOf(value);
             return true;
         }
+        PathFailure failure{};
+        failure.outer = outer;
+        failure.key = key;
         // "[<index>]", at most nine digits.
         const char* close = at + 1;
         while (close < mPathEnd && isDigit(*close)) ++close;
