@@ -483,14 +483,12 @@ private:
                       const PathStep* outer, PathTarget* target) {
         Value value{};
         if (!mSource.lastValue(map, key, &value)) {
-            if (mSink != nullptr) {
-                PathFailure failure{};
-                failure.outer = outer;
-                failure.key = key;
-                failure.at = offset(keyStart);
-                failure.why = PathStop::kNoKey;
-                mSink->fail(failure);
-            }
+            PathFailure failure{};
+            failure.outer = outer;
+            failure.key = key;
+            failure.at = offset(keyStart);
+            failure.why = PathStop::kNoKey;
+            report(failure);
             return false;
         }
         if (at == mPathEnd) {
