@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ExactBlock.h"
 #include "FlattenableMap/internal/NumberRules.h"
 
 namespace android {
@@ -50,10 +50,9 @@ TEST(NumberRulesTest, PlainDecimalsReadAsTheGeneralRules) {
             for (const char* suffix : suffixes) {
                 const std::string text = prefix + digits + suffix;
                 SCOPED_TRACE("\"" + text + "\"");
-                const std::unique_ptr<char[]> block(new char[text.size()]);
-                std::memcpy(block.get(), text.data(), text.size());
-                const char* const begin = block.get();
-                const char* const end = begin + text.size();
+                const rivo_test::ExactBlock block(text);
+                const char* const begin = block.begin();
+                const char* const end = block.end();
 
                 const ScannedInteger general = scanIntegerByTheRules(begin, end);
                 const ScannedInteger read = scanInteger(begin, end);
@@ -67,13 +66,6 @@ TEST(NumberRulesTest, PlainDecimalsReadAsTheGeneralRules) {
             }
         }
     }
-}
-
-// `text` in a heap block of its own that ends where the text ends.
-std::unique_ptr<char[]> blockOf(const std::string& text) {
-    std::unique_ptr<char[]> block(new char[text.size()]);
-    std::memcpy(block.get(), text.data(), text.size());
-    return block;
 }
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -110,9 +102,9 @@ std::vector<std::string> decimalTexts() {
 TEST(NumberRulesTest, ShortDecimalFloatsReadAsStrtof) {
     for (const std::string& text : decimalTexts()) {
         SCOPED_TRACE("\"" + text + "\"");
-        const std::unique_ptr<char[]> block = blockOf(text);
-        const char* const begin = block.get();
-        const char* const end = begin + text.size();
+        const rivo_test::ExactBlock block(text);
+        const char* const begin = block.begin();
+        const char* const end = block.end();
         const float read = readFloat(begin, end);
         const float want = readFloatByStrtof(begin, end);
         EXPECT_TRUE(sameBits(read, want)) << read << " != " << want;

@@ -3,13 +3,12 @@
 // findTypeId(), on the texts every writer writes and on texts around them.
 // Each text is a heap block of its own that ends where the text ends, so
 // that a read past either end shows under AddressSanitizer.
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ExactBlock.h"
 #include "FlattenableMap/internal/TypeCodes.h"
 
 namespace android {
@@ -42,10 +41,9 @@ std::vector<std::string> valueTexts() {
 TEST(TypeCodesTest, TheRecognisedRowGivesTheCodeAndTypeOfTheLookup) {
     for (const std::string& text : valueTexts()) {
         SCOPED_TRACE("\"" + text + "\"");
-        const std::unique_ptr<char[]> block(new char[text.size()]);
-        std::memcpy(block.get(), text.data(), text.size());
-        const char* const begin = block.get();
-        const char* const end = begin + text.size();
+        const rivo_test::ExactBlock block(text);
+        const char* const begin = block.begin();
+        const char* const end = block.end();
 
         const TypeCodeReading want = readTypeCode(begin, end);
         TypeId wantId = TypeId::kInt32;
